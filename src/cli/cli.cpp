@@ -1,0 +1,49 @@
+#include "cli/cli.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/commands.h"
+
+namespace orv::cli {
+namespace {
+
+constexpr std::string_view kUsage =
+    "usage: orvendal-cli [--help] [--version] COMMAND [ARGS...]\n"
+    "\n"
+    "commands:\n"
+    "  texts [--language NAME]      print the text table as a language file\n"
+    "  compile DIR [options]        compile a configuration folder into its device image\n"
+    "  validate DIR [options]       run the windows' checks on a configuration folder\n"
+    "  dump FILE [options]          decode a device image\n"
+    "\n"
+    "Run 'orvendal-cli COMMAND --help' for the options of a command.\n";
+
+}  // namespace
+
+int run(int argc, char** argv, ProductType build_type, std::ostream& out, std::ostream& err) {
+  if (argc < 2) {
+    err << kUsage;
+    return 2;
+  }
+  const std::string_view cmd = argv[1];
+  if (cmd == "--help" || cmd == "-h" || cmd == "help") {
+    out << kUsage;
+    return 0;
+  }
+  if (cmd == "--version") {
+    out << product(build_type).version << '\n';
+    return 0;
+  }
+  std::vector<std::string> args(argv + 2, argv + argc);
+  Io io{out, err, build_type};
+  if (cmd == "texts") return cmd_texts(args, io);
+  if (cmd == "compile") return cmd_compile(args, io);
+  if (cmd == "validate") return cmd_validate(args, io);
+  if (cmd == "dump") return cmd_dump(args, io);
+  err << "orvendal-cli: unknown command \"" << cmd << "\"\n\n" << kUsage;
+  return 2;
+}
+
+}  // namespace orv::cli
