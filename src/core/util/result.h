@@ -24,6 +24,10 @@ struct Error {
 // Success, or the first failure.
 using Status = std::optional<Error>;
 
+// How far a check goes: the windows stop at the first failure; `orvendal-cli validate --all`
+// wants every failing row.
+enum class CheckMode { FirstFailure, Every };
+
 inline Error make_error(std::string message) {
   Error e;
   e.message = std::move(message);
