@@ -1,10 +1,88 @@
+// orvendal-cli texts: the text table in language-file form, so that a translator can start a new
+// language file from it and a reader can check which text a window shows.
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "cli/commands.h"
+#include "core/settings/settings.h"
+#include "core/text/text_table.h"
 
 namespace orv::cli {
+namespace {
+
+constexpr std::string_view kUsage =
+    "usage: orvendal-cli texts [--language NAME]\n"
+    "\n"
+    "Prints the text table as a language file: one line \"STRn = text\" per entry that is not a\n"
+    "single blank, UTF-8. Texts that begin or end with a blank, and empty texts, stand between\n"
+    "pilcrows (\xC2\xB6), so that the output read back as a language file gives the same table.\n"
+    "\n"
+    "options:\n"
+    "  --language NAME   the built-in English texts with LANGUAGE/NAME.lng of the program\n"
+    "                    folder applied (default: the built-in English texts alone)\n"
+    "  -h, --help        this text\n";
+
+}  // namespace
 
 int cmd_texts(const std::vector<std::string>& args, Io io) {
-  io.err << "orvendal-cli: texts is not available in this build yet\n";
-  return 2;
+  std::string language;
+  bool has_language = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string_view arg = args[i];
+    if (arg == "--help" || arg == "-h") {
+      io.out << kUsage;
+      return 0;
+    }
+    if (arg == "--language" && i + 1 < args.size()) {
+      language = args[++i];
+      has_language = true;
+    } else if (arg.starts_with("--language=")) {
+      language = std::string(arg.substr(std::string_view("--language=").size()));
+      has_language = true;
+    } else {
+      io.err << "orvendal-cli texts: "
+             << (arg == "--language" ? "--language needs a NAME"
+                                     : "unexpected argument \"" + std::string(arg) + "\"")
+             << "\n\n"
+             << kUsage;
+      return 2;
+    }
+  }
+
+  TextTable table;
+  if (has_language) {
+    const ProgramFolders folders = folders_for(running_program_folder());
+    std::string current = language;
+    switch (apply_language(table, folders.language, current)) {
+      case LanguageLoad::Loaded:
+        break;
+      case LanguageLoad::NotFound:
+        // The loader falls back to English; only English itself may be absent as a file.
+        if (language != kDefaultLanguage) {
+          io.err << "orvendal-cli texts: no language file \"" << language << ".lng\" in "
+                 << folders.language.string() << "\n";
+          return 1;
+        }
+        break;
+      case LanguageLoad::Unreadable:
+        io.err << "orvendal-cli texts: the language file \"" << language << ".lng\" in "
+               << folders.language.string() << " cannot be read as text\n";
+        return 1;
+    }
+  }
+
+  std::vector<int> left_out;
+  io.out << format_language_file(table, &left_out);
+  if (!left_out.empty()) {
+    io.err << "orvendal-cli texts: " << left_out.size()
+           << " entries hold a line break, a pilcrow or \"/#/\" and cannot be written:";
+    for (const int i : left_out)
+      io.err << " STR" << i;
+    io.err << "\n";
+    return 1;
+  }
+  return 0;
 }
 
 }  // namespace orv::cli

@@ -1,10 +1,161 @@
+// orvendal-cli validate: each window of the product type loads its document as it does when it
+// is shown, and runs the check of its OK button. One line per window that refuses, exactly the
+// text of that window's error box.
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/command_args.h"
 #include "cli/commands.h"
+#include "core/knx/knx_access.h"
+#include "core/modbus/modbus_access.h"
+#include "core/modbus/modbus_check.h"
+#include "core/parameters/par_gen_checks.h"
+#include "core/projects/projects.h"
+#include "core/settings/settings.h"
+#include "core/text/text_table.h"
 
 namespace orv::cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kUsage =
+    "usage: orvendal-cli validate DIR [--product-type N] [--decimal-separator C]\n"
+    "                             [--language NAME] [--all]\n"
+    "\n"
+    "Loads each document of the configuration folder DIR as its window loads it and runs that\n"
+    "window's OK check: Set Communication (ParGen.xml), KNX Set Access (KNX_SetAccess.xml) and,\n"
+    "for the Modbus master types, Set Modbus Access (ModbusM_SetAccess.xml) or Set Modbus TCP\n"
+    "Master Access (ModbusTCPM_SetAccess.xml). For each window that refuses, prints one line\n"
+    "\"<window caption>: <message>\" with the message of the window's error box.\n"
+    "\n"
+    "options:\n"
+    "  --product-type N         1, 2, 3, 4, 1001 or 1003 (default: the build's type)\n"
+    "  --decimal-separator C    \",\" or \".\" for the multiplication factors (default: the "
+    "user's)\n"
+    "  --language NAME          messages and captions from LANGUAGE/NAME.lng of the program\n"
+    "                           folder (default: the built-in English texts)\n"
+    "  --all                    every failing row of every window, one line each\n"
+    "  -h, --help               this text\n"
+    "\n"
+    "exit status: 0 every window accepts, 1 a check fails, 2 a document cannot be read or usage\n"
+    "error\n";
+
+constexpr int kSetCommunicationCaption = 90;
+constexpr int kKnxAccessCaption = 168;
+constexpr int kModbusRtuCaption = 230;
+constexpr int kModbusTcpCaption = 281;
+
+int usage_error(Io io, const std::string& message) {
+  io.err << "orvendal-cli validate: " << message << "\n\n" << kUsage;
+  return 2;
+}
+
+// What the windows answered.
+struct Outcome {
+  bool unreadable = false;
+  bool refused = false;
+};
+
+void report(Io io, const TextTable& texts, int caption, const std::vector<Error>& failures,
+            Outcome& outcome) {
+  for (const Error& e : failures) {
+    io.out << texts.text(caption) << ": " << e.message << "\n";
+    outcome.refused = true;
+  }
+}
+
+void unreadable(Io io, const TextTable& texts, int caption, const Error& e, Outcome& outcome) {
+  io.err << texts.text(caption) << ": " << e.message << "\n";
+  outcome.unreadable = true;
+}
+
+}  // namespace
 
 int cmd_validate(const std::vector<std::string>& args, Io io) {
-  io.err << "orvendal-cli: validate is not available in this build yet\n";
-  return 2;
+  const CommandArgs a =
+      parse_command_args(args, {"--product-type", "--decimal-separator", "--language"}, {"--all"});
+  if (!a.error.empty()) return usage_error(io, a.error);
+  if (a.help) {
+    io.out << kUsage;
+    return 0;
+  }
+  if (a.positional.size() != 1) {
+    return usage_error(io, a.positional.empty() ? "DIR is missing" : "only one DIR is taken");
+  }
+  std::string error;
+  const ProductType type = product_type_option(a, io.build_type, error);
+  const char separator = decimal_separator_option(a, error);
+  if (!error.empty()) return usage_error(io, error);
+  const CheckMode mode = a.has("--all") ? CheckMode::Every : CheckMode::FirstFailure;
+
+  TextTable texts;
+  if (const std::string* language = a.value("--language")) {
+    if (!is_safe_language_name(*language)) {
+      return usage_error(io, "--language takes a language name, not \"" + *language + "\"");
+    }
+    const fs::path folder = folders_for(running_program_folder()).language;
+    std::string current = *language;
+    const LanguageLoad load = apply_language(texts, folder, current);
+    if (load == LanguageLoad::NotFound && *language != kDefaultLanguage) {
+      io.err << "orvendal-cli validate: no language file \"" << *language << ".lng\" in "
+             << folder.string() << "\n";
+      return 2;
+    }
+    if (load == LanguageLoad::Unreadable) {
+      io.err << "orvendal-cli validate: the language file \"" << *language << ".lng\" in "
+             << folder.string() << " cannot be read as text\n";
+      return 2;
+    }
+  }
+
+  const fs::path folder = a.positional[0];
+  std::error_code ec;
+  if (!fs::is_directory(folder, ec)) {
+    io.err << "orvendal-cli validate: " << folder.string()
+           << ": the configuration folder does not exist\n";
+    return 2;
+  }
+  const DocumentPaths paths = Set_Files(folder);
+  Outcome outcome;
+
+  // Set Communication.
+  auto values = load_par_gen(paths.par_gen, type);
+  if (!values) {
+    unreadable(io, texts, kSetCommunicationCaption, values.error(), outcome);
+  } else {
+    report(io, texts, kSetCommunicationCaption, check_par_gen(*values, texts, mode), outcome);
+  }
+
+  // KNX Access.
+  knx::LoadResult knx_rows = knx::load_document(paths.knx_access);
+  if (knx_rows.error) {
+    unreadable(io, texts, kKnxAccessCaption, *knx_rows.error, outcome);
+  } else {
+    const knx::WindowSetup setup =
+        knx::window_setup(type, knx::read_general_values(paths.par_gen, type));
+    const std::vector<knx::ObjectRow> table = knx::window_table(std::move(knx_rows.rows));
+    report(io, texts, kKnxAccessCaption, knx::Controllo_dati(table, setup, separator, texts, mode),
+           outcome);
+  }
+
+  // The Modbus master windows.
+  if (const auto master = modbus_master_of(type)) {
+    const bool rtu = *master == ModbusMaster::Rtu;
+    const int caption = rtu ? kModbusRtuCaption : kModbusTcpCaption;
+    const ModbusAccessLoad load =
+        load_modbus_access(rtu ? paths.modbus_rtu : paths.modbus_tcp, *master);
+    if (load.error) {
+      unreadable(io, texts, caption, *load.error, outcome);
+    } else {
+      report(io, texts, caption, check_modbus_access(load.rows, type, texts, mode), outcome);
+    }
+  }
+
+  if (outcome.unreadable) return 2;
+  return outcome.refused ? 1 : 0;
 }
 
 }  // namespace orv::cli

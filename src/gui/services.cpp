@@ -19,6 +19,8 @@ void MessageBoxPrompter::information(QWidget* parent, const QString& text) {
   QMessageBox::information(parent, QStringLiteral("Information"), text, QMessageBox::Ok);
 }
 
-void DesktopUrlOpener::open(const QString& url) { QDesktopServices::openUrl(QUrl(url)); }
+void DesktopUrlOpener::open(const QString& url) {
+  QDesktopServices::openUrl(QUrl(url));
+}
 
 }  // namespace orv::gui

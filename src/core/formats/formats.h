@@ -2,21 +2,31 @@
 // KNX addresses with their validation and 16-bit encoding. Free functions, no state, no messages.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace orv {
 
-// Leading blanks skipped, optional sign, decimal digits or hexadecimal after "$", "x" or "0x";
+// Leading spaces skipped, optional sign, decimal digits or hexadecimal after "$", "x" or "0x";
 // nothing may follow; must fit a signed 32-bit integer. Anything else gives `fallback`.
+// A hexadecimal text is a magnitude like a decimal one: "0x7FFFFFFF" is the largest,
+// "0x80000000" does not fit, "-0x80000000" is the smallest.
 int32_t Text_To_Int(std::string_view text, int32_t fallback);
 
-// The user's decimal separator, "," or "." ("," when it cannot be told).
+// The user's decimal separator, "," or "." ("," when it cannot be told), from the locale the
+// environment names (LC_ALL, LC_NUMERIC, LANG); the process's global locale is not changed.
 char Get_Decimal_Separator();
 
-// Converts a real-number text, accepting both "," and "." as the separator. On failure stores
-// 1.0 and returns false.
+// The separator for a locale's decimal point: its first character when that is "," or ".",
+// otherwise ",".
+char decimal_separator_from(std::string_view decimal_point);
+
+// Converts a real-number text, accepting both "," and "." as the separator, whatever the
+// process's locale: optional sign, digits with an optional fraction, optional exponent, blanks
+// around it. Rounded to single precision; a value too small for it becomes 0, one too large
+// fails. On failure stores 1.0 and returns false.
 bool Text_To_Real(std::string_view text, char decimal_separator, float& out);
 
 // "WRITE" 128, "READ" 0 (compared upper-cased, untrimmed), else the text as an integer, default 0.
@@ -41,5 +51,18 @@ std::string Format_KNX_Address(uint16_t value, bool group);
 
 // Trims blanks and control characters at both ends.
 std::string_view trim(std::string_view text);
+
+// Whether `text` with its ASCII letters upper-cased equals `upper` (already upper case): the
+// comparison the readers make of "y", "Write", "coil status" without building the upper-cased
+// copy.
+inline bool equals_upper(std::string_view text, std::string_view upper) {
+  if (text.size() != upper.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c != upper[i]) return false;
+  }
+  return true;
+}
 
 }  // namespace orv

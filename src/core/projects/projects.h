@@ -32,8 +32,8 @@ enum class NameRefusal { None = 0, Empty = 32, Exists = 31, Invalid = 30 };
 
 // Validates and creates the configuration folder `name` (as typed, untrimmed) and its bin folder.
 // Empty: text 32. A folder of that name exists, or one differing only in letter case: text 31.
-// A name with a path separator, "." or "..", one that would land outside PROJECTS, or one the
-// file system refuses: text 30.
+// A name with a path separator, "." or "..", a hidden name (".x", never listed), one that would
+// land outside PROJECTS, or one the file system refuses: text 30.
 struct CreateResult {
   NameRefusal refusal = NameRefusal::None;
   std::filesystem::path folder;  // the new configuration folder on success

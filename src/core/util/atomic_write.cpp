@@ -1,17 +1,35 @@
 #include "core/util/atomic_write.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <utility>
 
 namespace orv {
 namespace {
+
+AtomicWriteSystem& installed_system() {
+  static AtomicWriteSystem system;
+  return system;
+}
+
+ssize_t do_write(int fd, const void* data, std::size_t size) {
+  const auto& hook = installed_system().write;
+  return hook ? hook(fd, data, size) : ::write(fd, data, size);
+}
+
+int do_fsync(int fd) {
+  const auto& hook = installed_system().fsync;
+  return hook ? hook(fd) : ::fsync(fd);
+}
 
 std::string describe(const std::filesystem::path& path, const char* what, int err) {
   std::ostringstream out;
@@ -19,16 +37,65 @@ std::string describe(const std::filesystem::path& path, const char* what, int er
   return out.str();
 }
 
+std::string temp_prefix_for(const std::filesystem::path& target) {
+  std::string prefix(kAtomicTempPrefix);
+  prefix += target.filename().string();
+  prefix += '-';
+  return prefix;
+}
+
 std::filesystem::path temp_path_for(const std::filesystem::path& target) {
   static std::atomic<unsigned> counter{0};
   std::random_device rd;
   std::ostringstream name;
-  name << kAtomicTempPrefix << target.filename().string() << '-' << ::getpid() << '-'
-       << counter++ << '-' << std::hex << rd();
+  name << temp_prefix_for(target) << ::getpid() << '-' << counter++ << '-' << std::hex << rd();
   return target.parent_path() / name.str();
 }
 
+// The process id in a temporary file name of `prefix` ("<prefix><pid>-..."), 0 when it has none.
+pid_t temp_owner(std::string_view name, std::string_view prefix) {
+  if (name.substr(0, prefix.size()) != prefix) return 0;
+  name.remove_prefix(prefix.size());
+  long long pid = 0;
+  const auto r = std::from_chars(name.data(), name.data() + name.size(), pid);
+  if (r.ec != std::errc{} || r.ptr == name.data() + name.size() || *r.ptr != '-') return 0;
+  if (pid <= 0 || pid > 0x7FFFFFFF) return 0;
+  return static_cast<pid_t>(pid);
+}
+
+bool process_runs(pid_t pid) {
+  return ::kill(pid, 0) == 0 || errno != ESRCH;
+}
+
 }  // namespace
+
+ScopedAtomicWriteSystem::ScopedAtomicWriteSystem(AtomicWriteSystem system)
+    : previous_(std::exchange(installed_system(), std::move(system))) {}
+
+ScopedAtomicWriteSystem::~ScopedAtomicWriteSystem() {
+  installed_system() = std::move(previous_);
+}
+
+bool is_atomic_temp_name(std::string_view file_name) {
+  return file_name.substr(0, kAtomicTempPrefix.size()) == kAtomicTempPrefix;
+}
+
+std::size_t remove_stale_temp_files(const std::filesystem::path& target) {
+  const auto dir = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+  const std::string prefix = temp_prefix_for(target);
+  const pid_t self = ::getpid();
+  std::size_t removed = 0;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    const pid_t owner = temp_owner(name, prefix);
+    // A writer that still runs may be about to rename its file; only the dead are cleaned up.
+    if (owner == 0 || owner == self || process_runs(owner)) continue;
+    std::error_code rm;
+    if (std::filesystem::remove(it->path(), rm)) ++removed;
+  }
+  return removed;
+}
 
 Status write_file_atomic(const std::filesystem::path& path, std::string_view bytes) {
   std::error_code ec;
@@ -39,36 +106,28 @@ Status write_file_atomic(const std::filesystem::path& path, std::string_view byt
   int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (fd < 0) return make_error(describe(path, "write", errno));
 
+  auto fail = [&](int err, bool close_fd) {
+    if (close_fd) ::close(fd);
+    ::unlink(tmp.c_str());
+    return make_error(describe(path, "write", err));
+  };
+
   const char* p = bytes.data();
   size_t left = bytes.size();
   while (left > 0) {
-    ssize_t n = ::write(fd, p, left);
+    ssize_t n = do_write(fd, p, left);
     if (n < 0) {
       if (errno == EINTR) continue;
-      int err = errno;
-      ::close(fd);
-      ::unlink(tmp.c_str());
-      return make_error(describe(path, "write", err));
+      return fail(errno, true);
     }
+    // A write that takes nothing would loop for ever: the device is full.
+    if (n == 0) return fail(ENOSPC, true);
     p += n;
     left -= static_cast<size_t>(n);
   }
-  if (::fsync(fd) != 0) {
-    int err = errno;
-    ::close(fd);
-    ::unlink(tmp.c_str());
-    return make_error(describe(path, "write", err));
-  }
-  if (::close(fd) != 0) {
-    int err = errno;
-    ::unlink(tmp.c_str());
-    return make_error(describe(path, "write", err));
-  }
-  if (::rename(tmp.c_str(), path.c_str()) != 0) {
-    int err = errno;
-    ::unlink(tmp.c_str());
-    return make_error(describe(path, "write", err));
-  }
+  if (do_fsync(fd) != 0) return fail(errno, true);
+  if (::close(fd) != 0) return fail(errno, false);
+  if (::rename(tmp.c_str(), path.c_str()) != 0) return fail(errno, false);
   // Make the rename itself durable.
   const auto dir = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
   int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -76,10 +135,13 @@ Status write_file_atomic(const std::filesystem::path& path, std::string_view byt
     ::fsync(dfd);
     ::close(dfd);
   }
+  remove_stale_temp_files(path);
   return std::nullopt;
 }
 
 Result<std::string> read_file(const std::filesystem::path& path) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) return make_error(describe(path, "read", EISDIR));
   std::ifstream in(path, std::ios::binary);
   if (!in) return make_error(describe(path, "read", errno ? errno : ENOENT));
   std::ostringstream buf;

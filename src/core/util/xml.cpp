@@ -1,5 +1,6 @@
 #include "core/util/xml.h"
 
+#include <algorithm>
 #include <sstream>
 
 #include "core/util/atomic_write.h"
@@ -53,6 +54,29 @@ std::string xml_to_string(const pugi::xml_document& doc) {
 
 Status save_xml_file(const pugi::xml_document& doc, const std::filesystem::path& path) {
   return write_file_atomic(path, xml_to_string(doc));
+}
+
+void find_attributes(const pugi::xml_node& element, std::span<const std::string_view> names,
+                     std::span<pugi::xml_attribute> out) {
+  const std::size_t n = names.size();
+  std::fill(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(n), pugi::xml_attribute());
+  std::size_t expected = 0;  // the name the attribute after the last one found should have
+  for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
+    const std::string_view name = a.name();
+    // From the expected name onwards (a document that leaves a name out skips ahead), then
+    // from the start.
+    std::size_t hit = n;
+    for (std::size_t k = 0; k < n; ++k) {
+      const std::size_t i = expected + k < n ? expected + k : expected + k - n;
+      if (names[i] == name) {
+        hit = i;
+        break;
+      }
+    }
+    if (hit == n) continue;
+    if (!out[hit]) out[hit] = a;  // the first of a name counts, as with attribute(name)
+    expected = hit + 1;
+  }
 }
 
 pugi::xml_node first_element(const pugi::xml_document& doc) {

@@ -1,0 +1,44 @@
+// The image buffer: the bytes of the device image are assembled here, block after block, before
+// they are written to bin/bank.bin. Every write is bounds-checked: a block that would reach past
+// the buffer writes nothing.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace orv {
+
+// 128 KiB: no product type's image comes near it (type 4 uses 26624 bytes, types 1 and 3 59392).
+inline constexpr std::size_t Image_Buffer_Size = 131072;
+
+class ImageBuffer {
+ public:
+  ImageBuffer() : bytes_(Image_Buffer_Size, 0) {}
+
+  // Copies `bytes` to `offset`. Returns false, and writes nothing, when the bytes would not fit.
+  bool write(std::size_t offset, std::span<const uint8_t> bytes);
+
+  // The bytes [offset, offset + count) for a writer that fills them itself, or an empty span when
+  // they are not all inside the buffer.
+  std::span<uint8_t> area(std::size_t offset, std::size_t count);
+
+  std::span<const uint8_t> bytes() const { return bytes_; }
+  std::size_t size() const { return bytes_.size(); }
+
+ private:
+  std::vector<uint8_t> bytes_;
+};
+
+// Little-endian stores and loads into a byte span. A store outside the span does nothing and
+// returns false; a load outside it gives 0. The gateway reads every multi-byte field least
+// significant byte first.
+bool put_u8(std::span<uint8_t> to, std::size_t offset, uint8_t value);
+bool put_u16(std::span<uint8_t> to, std::size_t offset, uint16_t value);
+bool put_u32(std::span<uint8_t> to, std::size_t offset, uint32_t value);
+uint8_t get_u8(std::span<const uint8_t> from, std::size_t offset);
+uint16_t get_u16(std::span<const uint8_t> from, std::size_t offset);
+uint32_t get_u32(std::span<const uint8_t> from, std::size_t offset);
+
+}  // namespace orv

@@ -1,0 +1,397 @@
+#include "core/knx/knx_access.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <pugixml.hpp>
+
+#include "core/formats/formats.h"
+#include "core/parameters/par_gen_document.h"
+#include "core/text/text_table.h"
+#include "core/util/xml.h"
+
+namespace orv::knx {
+namespace {
+
+bool is_type(ProductType type, std::initializer_list<ProductType> types) {
+  return std::find(types.begin(), types.end(), type) != types.end();
+}
+
+// How the window's loader treats an absent attribute: a default, or the loading stops.
+struct AttributeRule {
+  Column column;
+  const char* fallback;  // nullptr: loading stops
+};
+
+constexpr AttributeRule kLoadRules[] = {
+    {ColEnable, "Y"},
+    {ColSourceAddress, nullptr},
+    {ColDestinationAddress, nullptr},
+    {ColApci, nullptr},
+    {ColPriority, "Normal"},
+    {ColFormat, "None"},
+    {ColMultiplicationFactor, ""},
+    {ColExtended, nullptr},
+    {ColReTest, nullptr},
+    {ColOnCommand, "N"},
+    {ColOnChange, nullptr},
+    {ColOnTimer, "N"},
+    {ColPollTime, nullptr},
+    {ColPosition, nullptr},
+    {ColBitMode, nullptr},
+    {ColLength, nullptr},
+    {ColTimeOut, "0"},
+    {ColMnemonic, nullptr},
+};
+
+bool is_known_priority(std::string_view p) {
+  return std::find(kPriorityChoices.begin(), kPriorityChoices.end(), p) != kPriorityChoices.end();
+}
+
+LoadResult load_from(pugi::xml_document& doc, const XmlLoad& load, const std::string& name) {
+  LoadResult out;
+  if (!load.ok) {
+    out.error = make_error(load.message);
+    return out;
+  }
+  pugi::xml_node root = first_element(doc);
+  pugi::xml_node objects = root ? root.child("KNX_in_Write") : pugi::xml_node();
+  if (!objects) {
+    out.error = make_error(name + ": the document has no KNX_in_Write element");
+    return out;
+  }
+  // The window's table holds kRowCount rows: room for them all at once.
+  out.rows.reserve(kRowCount);
+  std::array<pugi::xml_attribute, kColumnCount> attrs;
+  int number = 0;
+  for (pugi::xml_node obj = objects.first_child(); obj; obj = obj.next_sibling()) {
+    if (obj.type() != pugi::node_element) continue;
+    ++number;
+    if (static_cast<int>(out.rows.size()) == kRowCount) {
+      ++out.not_loaded;
+      continue;
+    }
+    find_attributes(obj, kAttributeNames, attrs);
+    ObjectRow& row = out.rows.emplace_back();
+    for (const AttributeRule& rule : kLoadRules) {
+      const std::string_view attr_name = kAttributeNames[rule.column];
+      const pugi::xml_attribute attr = attrs[rule.column];
+      if (attr) {
+        row.cell(rule.column) = attr.value();
+      } else if (rule.fallback != nullptr) {
+        row.cell(rule.column) = rule.fallback;
+      } else {
+        Error e;
+        e.row = number;
+        e.message = name + ": object " + std::to_string(number) + " lacks the attribute " +
+                    std::string(attr_name);
+        out.error = std::move(e);
+        out.rows.pop_back();
+        return out;
+      }
+    }
+    if (!is_known_priority(row.priority)) row.priority = "Normal";
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string& ObjectRow::cell(int column) {
+  return const_cast<std::string&>(std::as_const(*this).cell(column));
+}
+
+const std::string& ObjectRow::cell(int column) const {
+  switch (column) {
+    case ColNumber:
+      return number;
+    case ColEnable:
+      return enable;
+    case ColSourceAddress:
+      return source_address;
+    case ColDestinationAddress:
+      return destination_address;
+    case ColApci:
+      return apci;
+    case ColPriority:
+      return priority;
+    case ColFormat:
+      return format;
+    case ColMultiplicationFactor:
+      return multiplication_factor;
+    case ColExtended:
+      return extended;
+    case ColReTest:
+      return retest;
+    case ColOnCommand:
+      return on_command;
+    case ColOnChange:
+      return on_change;
+    case ColOnTimer:
+      return on_timer;
+    case ColPollTime:
+      return poll_time;
+    case ColPosition:
+      return position;
+    case ColBitMode:
+      return bit_mode;
+    case ColLength:
+      return length;
+    case ColTimeOut:
+      return timeout;
+    case ColMnemonic:
+      return mnemonic;
+    default:
+      std::abort();
+  }
+}
+
+bool is_enabled(const ObjectRow& row) {
+  return equals_upper(trim(row.enable), "Y");
+}
+
+bool ends_table(const ObjectRow& row) {
+  return trim(row.source_address).empty();
+}
+
+bool WindowSetup::check_profinet_areas() const {
+  return is_type(type, {12, 1012, 13});
+}
+
+bool WindowSetup::dmx_mode_one() const {
+  return is_type(type, {11, 1011}) && DMX_Type == 1;
+}
+
+GeneralValues read_general_values(const std::filesystem::path& pargen, ProductType type) {
+  GeneralValues v;
+  if (!is_type(type, {11, 1011, 12, 1012, 13})) return v;
+  // The lookup rule of every ParGen.xml reader: the first node is the root, the first element of
+  // a name decides, and an element with other content than one text counts as missing.
+  const Result<ParGenDocument> document = read_par_gen_document(pargen);
+  if (!document || !document->exists) return v;
+  auto read = [&document](const char* key, int& value) {
+    if (const std::string* text = document->find(key)) value = Text_To_Int(*text, value);
+  };
+  read("DMX_DMX", v.DMX_DMX);
+  read("DMX_Num_Channels", v.DMX_Num_Channels);
+  read("PROFINET_NB_IN", v.PROFINET_NB_IN);
+  read("PROFINET_NB_OUT", v.PROFINET_NB_OUT);
+  read("EtherNetIP_NB_IN", v.EtherNetIP_NB_IN);
+  read("EtherNetIP_NB_OUT", v.EtherNetIP_NB_OUT);
+  return v;
+}
+
+WindowSetup window_setup(ProductType type, const GeneralValues& general) {
+  WindowSetup s;
+  s.type = type;
+  if (type == 8) {
+    s.Max_Num_Byte = 455;
+  } else if (is_type(type, {10, 1010})) {
+    s.mul_factor_visible = false;
+  } else if (is_type(type, {12, 1012})) {
+    s.Max_Num_Byte = 1438;
+    s.on_command_visible = false;
+    s.Num_Byte_Write_OutPROFI = general.PROFINET_NB_IN;
+    s.Num_Byte_Read_InPROFI = general.PROFINET_NB_OUT;
+  } else if (type == 13) {
+    s.Num_Byte_Read_InPROFI = general.EtherNetIP_NB_IN;
+    s.Num_Byte_Write_OutPROFI = general.EtherNetIP_NB_OUT;
+  } else if (is_type(type, {11, 1011})) {
+    s.Max_Num_Byte = general.DMX_Num_Channels;
+    s.DMX_Type = general.DMX_DMX;
+    if (s.DMX_Type == 1) {
+      s.apci_visible = false;
+      s.on_command_visible = false;
+      s.on_change_visible = false;
+      s.client_width = 1062;
+    } else {
+      s.client_width = 1141;
+    }
+  }
+  return s;
+}
+
+std::vector<std::string> position_choices(int max_num_byte) {
+  const int count = std::clamp(max_num_byte, 0, 65536);
+  std::vector<std::string> out;
+  out.reserve(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i)
+    out.push_back(std::to_string(i));
+  return out;
+}
+
+LoadResult load_document(const std::filesystem::path& path) {
+  pugi::xml_document doc;
+  XmlLoad load = load_xml_file(doc, path);
+  if (!load.exists) return {};
+  return load_from(doc, load, path.string());
+}
+
+LoadResult load_document_bytes(std::string_view bytes, const std::string& name) {
+  pugi::xml_document doc;
+  XmlLoad load = load_xml_buffer(doc, bytes, name);
+  return load_from(doc, load, name);
+}
+
+std::vector<ObjectRow> window_table(std::vector<ObjectRow> loaded) {
+  if (loaded.size() > static_cast<std::size_t>(kRowCount)) loaded.resize(kRowCount);
+  loaded.resize(kRowCount);
+  CompileRowNumber(loaded);
+  return loaded;
+}
+
+void CompileRowNumber(std::span<ObjectRow> rows) {
+  int counter = 1;
+  for (ObjectRow& row : rows) {
+    row.number = is_enabled(row) ? std::to_string(counter++) : std::string();
+  }
+}
+
+namespace {
+
+// The first failing check of one enabled row: its text number and suffix, or text 0 when the
+// row passes.
+struct RowFailure {
+  int text = 0;
+  std::string suffix;
+};
+
+bool in_range(int32_t v, int32_t lo, int32_t hi) {
+  return v >= lo && v <= hi;
+}
+
+RowFailure check_row(const ObjectRow& row, const WindowSetup& setup, char separator) {
+  // 1. Source address: individual, 0.0.0 allowed.
+  if (Check_KNX_Address(trim(row.source_address), false, true) != 0) return {218, ""};
+  // 2. Destination: group without ".", else individual.
+  const std::string_view dest = trim(row.destination_address);
+  if (dest.find('.') == std::string_view::npos) {
+    if (Check_KNX_Address(dest, true, true) != 0) return {229, ""};
+  } else if (Check_KNX_Address(dest, false, true) != 0) {
+    return {219, ""};
+  }
+  // 3. APCI (not for the DMX types in a DMX mode other than 0).
+  const bool apci_read = equals_upper(row.apci, "READ");
+  const bool apci_write = equals_upper(row.apci, "WRITE");
+  const bool skip_apci = is_type(setup.type, {11, 1011}) && setup.DMX_Type != 0;
+  if (!skip_apci && !apci_read && !apci_write && !in_range(Text_To_Int(row.apci, -1), 0, 1023)) {
+    return {220, ""};
+  }
+  // 4. Priority, exactly as offered.
+  if (!is_known_priority(row.priority)) return {221, ""};
+  // 5. Format.
+  if (trim(row.format).empty()) return {350, ""};
+  // 6. Multiplication factor.
+  if (setup.mul_factor_visible && !trim(row.multiplication_factor).empty()) {
+    float f = 1.0f;
+    if (!Text_To_Real(row.multiplication_factor, separator, f)) return {997, ""};
+  }
+  // 7. Poll time when polling.
+  if (equals_upper(row.on_timer, "Y") && !in_range(Text_To_Int(row.poll_time, -1), 1, 100000000)) {
+    return {222, ""};
+  }
+  // 8. Position within the data area.
+  const int32_t position = Text_To_Int(row.position, -1);
+  if (!in_range(position, 0, setup.Max_Num_Byte - 1)) {
+    return {223, std::to_string(setup.Max_Num_Byte - 1)};
+  }
+  // 9. Per-direction data areas.
+  if (setup.check_profinet_areas()) {
+    if (apci_read && position >= setup.Num_Byte_Read_InPROFI) {
+      return {223, std::to_string(setup.Num_Byte_Read_InPROFI - 1)};
+    }
+    if (apci_write && position >= setup.Num_Byte_Write_OutPROFI) {
+      return {223, std::to_string(setup.Num_Byte_Write_OutPROFI - 1)};
+    }
+  }
+  // 10. Bit mode.
+  const bool byte_mode = equals_upper(row.bit_mode, "NO");
+  int32_t bit = 0;
+  if (!byte_mode) {
+    bit = Text_To_Int(row.bit_mode, -1);
+    if (!in_range(bit, 0, 7)) return {224, ""};
+  }
+  // 11. Length.
+  const bool extended = equals_upper(row.extended, "Y");
+  const int32_t max_length = byte_mode ? (extended ? 255 : 14) : (extended ? 2040 : 112);
+  const int32_t length = Text_To_Int(row.length, -1);
+  if (!in_range(length, 1, max_length)) return {225, std::to_string(max_length)};
+  // 12. The data ends within the data area.
+  const int64_t size = byte_mode ? length : (bit + length + 7) / 8;
+  if (static_cast<int64_t>(position) + size > setup.Max_Num_Byte) {
+    return {226, std::to_string(setup.Max_Num_Byte)};
+  }
+  // 13. Time-out.
+  if (!in_range(Text_To_Int(row.timeout, -1), 0, 100000000)) return {987, ""};
+  return {};
+}
+
+}  // namespace
+
+std::vector<Error> Controllo_dati(std::span<const ObjectRow> rows, const WindowSetup& setup,
+                                  char decimal_separator, const TextTable& texts, CheckMode mode) {
+  std::vector<Error> failures;
+  int number = 0;
+  for (const ObjectRow& row : rows) {
+    ++number;
+    if (ends_table(row)) break;
+    if (!is_enabled(row)) continue;
+    RowFailure f = check_row(row, setup, decimal_separator);
+    if (f.text == 0) continue;
+    Error e;
+    e.text = f.text;
+    e.row = number;
+    e.suffix = f.suffix;
+    e.message = texts.text(207) + std::to_string(number) + texts.text(f.text) + f.suffix;
+    failures.push_back(std::move(e));
+    if (mode == CheckMode::FirstFailure) break;
+  }
+  return failures;
+}
+
+std::vector<Error> Controllo_dati(std::span<const ObjectRow> rows, ProductType type,
+                                  char decimal_separator, const TextTable& texts, CheckMode mode) {
+  return Controllo_dati(rows, window_setup(type), decimal_separator, texts, mode);
+}
+
+void build_document(pugi::xml_document& doc, std::span<const ObjectRow> rows,
+                    const WindowSetup& setup) {
+  doc.reset();
+  pugi::xml_node root = doc.append_child("BACnet_to_KNX");
+  if (base_type(setup.type) != 14) {
+    doc.append_child(pugi::node_comment).set_value(version_comment(setup.type).c_str());
+  }
+  root.append_child("KNX_in_Read");
+  pugi::xml_node objects = root.append_child("KNX_in_Write");
+  const bool dmx_one = setup.dmx_mode_one();
+  int written = 0;
+  for (const ObjectRow& row : rows) {
+    if (ends_table(row) || written == kRowCount) break;
+    ++written;
+    pugi::xml_node node = objects.append_child("row");
+    for (int col = ColEnable; col < kColumnCount; ++col) {
+      const char* value = row.cell(col).c_str();
+      if (col == ColMultiplicationFactor && !setup.mul_factor_visible) value = "";
+      if (dmx_one) {
+        if (col == ColApci) value = "Read";
+        if (col == ColOnCommand || col == ColOnChange) value = "N";
+      }
+      // The names are string literals, so their data is terminated.
+      node.append_attribute(kAttributeNames[col].data()).set_value(value);
+    }
+  }
+}
+
+std::string document_text(std::span<const ObjectRow> rows, const WindowSetup& setup) {
+  pugi::xml_document doc;
+  build_document(doc, rows, setup);
+  return xml_to_string(doc);
+}
+
+Status save_document(const std::filesystem::path& path, std::span<const ObjectRow> rows,
+                     const WindowSetup& setup) {
+  pugi::xml_document doc;
+  build_document(doc, rows, setup);
+  return save_xml_file(doc, path);
+}
+
+}  // namespace orv::knx

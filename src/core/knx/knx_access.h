@@ -1,0 +1,237 @@
+// The KNX access document (KNX_SetAccess.xml) as the KNX Access window holds it: one row of 19
+// text cells per KNX object, the window's loading rules, its writer, the row numbering of column
+// 0 and the window's data check (Controllo_dati). Everything here is text in, text out; the
+// conversion to numbers belongs to the KNX object table of the device image
+// (core/image/knx_table.h), which reads the same document by its own rules.
+#pragma once
+
+#include <array>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/product/product.h"
+#include "core/util/result.h"
+
+namespace pugi {
+class xml_document;
+}
+
+namespace orv {
+class TextTable;
+}
+
+namespace orv::knx {
+
+// Rows of ACG_KNX_in_Write that hold objects (row 0 of the grid is the header).
+inline constexpr int kRowCount = 1024;
+inline constexpr int kColumnCount = 19;
+
+// Columns of ACG_KNX_in_Write.
+enum Column : int {
+  ColNumber = 0,  // "N": running number of the enabled rows, computed, not saved
+  ColEnable = 1,
+  ColSourceAddress = 2,
+  ColDestinationAddress = 3,
+  ColApci = 4,
+  ColPriority = 5,
+  ColFormat = 6,
+  ColMultiplicationFactor = 7,
+  ColExtended = 8,
+  ColReTest = 9,
+  ColOnCommand = 10,
+  ColOnChange = 11,
+  ColOnTimer = 12,
+  ColPollTime = 13,
+  ColPosition = 14,
+  ColBitMode = 15,
+  ColLength = 16,
+  ColTimeOut = 17,
+  ColMnemonic = 18,
+};
+
+// Text numbers of the column headers, columns 0 to 18.
+inline constexpr std::array<int, kColumnCount> kHeaderTexts = {
+    191, 339, 192, 193, 194, 195, 196, 996, 197, 199, 719, 200, 201, 202, 203, 204, 205, 986, 206};
+
+// Document attribute of each column, in the order the writer sets them; column 0 has none ("").
+inline constexpr std::array<std::string_view, kColumnCount> kAttributeNames = {
+    "",         "Enable",    "Source_Address", "Destination_Address",
+    "APCI",     "Priority",  "Format",         "MultiplicationFactor",
+    "Extended", "ReTest",    "On_Command",     "On_Change",
+    "On_Timer", "Poll_Time", "Position",       "Bit_Mode",
+    "Length",   "TimeOut",   "Mnemonic"};
+
+// How a column is edited in the grid.
+enum class CellKind {
+  Computed,  // column 0
+  CheckBox,  // "Y" / "N"
+  FreeText,
+  ListFree,  // pick list that also accepts typed text (APCI)
+  PickList,  // Priority, Format, Position, Bit Mode
+};
+inline constexpr std::array<CellKind, kColumnCount> kColumnKinds = {
+    CellKind::Computed, CellKind::CheckBox, CellKind::FreeText, CellKind::FreeText,
+    CellKind::ListFree, CellKind::PickList, CellKind::PickList, CellKind::FreeText,
+    CellKind::CheckBox, CellKind::CheckBox, CellKind::CheckBox, CellKind::CheckBox,
+    CellKind::CheckBox, CellKind::FreeText, CellKind::PickList, CellKind::PickList,
+    CellKind::FreeText, CellKind::FreeText, CellKind::FreeText};
+
+// The values the pick lists offer (Position: see position_choices).
+inline constexpr std::array<std::string_view, 2> kApciChoices = {"Read", "Write"};
+inline constexpr std::array<std::string_view, 4> kPriorityChoices = {"System", "Urgent", "Normal",
+                                                                     "Low"};
+inline constexpr std::array<std::string_view, 8> kFormatChoices = {"None",
+                                                                   "Swap16",
+                                                                   "Swap32",
+                                                                   "Swap All",
+                                                                   "Int to Float",
+                                                                   "Float to Int",
+                                                                   "Float16 to Float32",
+                                                                   "Float16 to Int"};
+inline constexpr std::array<std::string_view, 9> kBitModeChoices = {"No", "0", "1", "2", "3",
+                                                                    "4",  "5", "6", "7"};
+
+// One row of the KNX access table: every cell's text exactly as the grid holds it (untrimmed).
+// A default-constructed row is a reset row of the window: Enable "Y", every other cell empty.
+struct ObjectRow {
+  std::string number;  // column 0
+  std::string enable = "Y";
+  std::string source_address;
+  std::string destination_address;
+  std::string apci;
+  std::string priority;
+  std::string format;
+  std::string multiplication_factor;
+  std::string extended;
+  std::string retest;
+  std::string on_command;
+  std::string on_change;
+  std::string on_timer;
+  std::string poll_time;
+  std::string position;
+  std::string bit_mode;
+  std::string length;
+  std::string timeout;
+  std::string mnemonic;
+
+  // The cell of column `column` (0..18); aborts on any other index (a programming error).
+  std::string& cell(int column);
+  const std::string& cell(int column) const;
+
+  bool operator==(const ObjectRow&) const = default;
+};
+
+// True when the row's Enable cell, trimmed, is "Y" (letter case ignored, as the image compiler
+// includes such a row).
+bool is_enabled(const ObjectRow& row);
+
+// True when the row's Source Add, trimmed, is empty: the table ends at the first such row.
+bool ends_table(const ObjectRow& row);
+
+// Values of ParGen.xml the window needs for product types 11, 1011, 12, 1012 and 13. The
+// defaults are those the window uses when the document or the element is absent.
+struct GeneralValues {
+  int DMX_DMX = 1;              // DMX mode (`DMX_Type`)
+  int DMX_Num_Channels = 512;   // data area of types 11, 1011
+  int PROFINET_NB_IN = 1438;    // types 12, 1012: `Num_Byte_Write_OutPROFI`
+  int PROFINET_NB_OUT = 1438;   // types 12, 1012: `Num_Byte_Read_InPROFI`
+  int EtherNetIP_NB_IN = 496;   // type 13: `Num_Byte_Read_InPROFI`
+  int EtherNetIP_NB_OUT = 496;  // type 13: `Num_Byte_Write_OutPROFI`
+};
+
+// Reads those values from ParGen.xml (each element's text as an integer, the default above when
+// the element is absent or holds no integer). Only types 11, 1011, 12, 1012 and 13 read it; for
+// any other type, or when the file is absent or cannot be parsed, the defaults come back.
+GeneralValues read_general_values(const std::filesystem::path& pargen, ProductType type);
+
+// The window's per-type layout and data area.
+struct WindowSetup {
+  ProductType type = 4;
+  int Max_Num_Byte = 1439;             // size of the data area; positions run 0 .. Max_Num_Byte - 1
+  int DMX_Type = 1;                    // meaningful for types 11, 1011 only
+  int Num_Byte_Read_InPROFI = 1438;    // types 12, 1012, 13 only
+  int Num_Byte_Write_OutPROFI = 1438;  // types 12, 1012, 13 only
+  bool mul_factor_visible = true;      // hidden for 10, 1010 (then neither checked nor saved)
+  bool apci_visible = true;            // hidden for 11, 1011 in DMX mode 1
+  bool on_command_visible = true;      // hidden for 12, 1012 and for 11, 1011 in DMX mode 1
+  bool on_change_visible = true;       // hidden for 11, 1011 in DMX mode 1
+  int client_width = 1205;
+  bool check_profinet_areas() const;  // types 12, 1012, 13: the per-direction position rule
+  bool dmx_mode_one() const;          // types 11, 1011 with DMX_Type 1
+};
+
+// `Max_Num_Byte` and the layout for `type` (1439 for type 4; 455 for type 8; 1438 for 12, 1012;
+// DMX_Num_Channels for 11, 1011). `general` matters only for types 11, 1011, 12, 1012 and 13.
+WindowSetup window_setup(ProductType type, const GeneralValues& general = {});
+
+// The texts of the Position pick list: "0" .. Max_Num_Byte - 1 (none when it is 0 or less; at
+// most 65536 entries, the positions a record's 16-bit field can carry).
+std::vector<std::string> position_choices(int max_num_byte);
+
+// What the window's loading produced.
+struct LoadResult {
+  // The objects loaded, in document order, at most kRowCount, each cell as the window shows it;
+  // column 0 is empty (CompileRowNumber fills it over the whole table).
+  std::vector<ObjectRow> rows;
+  // The failure that stopped the loading (unparsable document, no KNX_in_Write, an object that
+  // lacks an attribute without default). `rows` keeps the objects before it. Error::row is the
+  // 1-based number of the object that stopped the loading (0 when the document itself failed);
+  // Error::text is -1 and Error::message names the file, the object and the attribute.
+  std::optional<Error> error;
+  // Objects after the 1024th that were not loaded (0 normally). The window tells the user, as
+  // saving would drop them.
+  int not_loaded = 0;
+};
+
+// Loads KNX_SetAccess.xml as the window does. A missing file gives no rows and no error.
+LoadResult load_document(const std::filesystem::path& path);
+// The same from the document's bytes; `name` stands for the file in messages.
+LoadResult load_document_bytes(std::string_view bytes, const std::string& name);
+
+// The window's table after loading: `loaded` in rows 1.., then reset rows up to kRowCount, and
+// column 0 numbered by CompileRowNumber. Rows beyond kRowCount in `loaded` are dropped.
+std::vector<ObjectRow> window_table(std::vector<ObjectRow> loaded);
+
+// Numbers the enabled rows: column 0 of each row gets the next number of a counter starting at 1
+// when its Enable cell, trimmed, is "Y" (see is_enabled), and the empty text otherwise. Runs over
+// every row given (the whole grid), not only up to the end of the table.
+void CompileRowNumber(std::span<ObjectRow> rows);
+
+// The KNX Access window's data check over the grid's rows (rows[0] is row 1). Stops examining at
+// the first row that ends the table; passes over rows that are not enabled; for each enabled row
+// runs the checks in the window's order and records the first that fails. With
+// CheckMode::FirstFailure the result holds at most one Error (the window's message box); with
+// CheckMode::Every one Error per failing row. Empty result: the table may be saved.
+//
+// Each Error: text = the rule's text number (218, 219, 229, 220, 221, 350, 997, 222, 223, 224,
+// 225, 226, 987), row = the row number, suffix = the number that follows the rule's text ("" when
+// none), message = text 207 + row number + the rule's text + suffix, e.g.
+// "Error row 3!! [KNX in Write] Length must be between 1 and 14".
+//
+// `decimal_separator` is the user's separator (Get_Decimal_Separator), taken once by the caller.
+std::vector<Error> Controllo_dati(std::span<const ObjectRow> rows, const WindowSetup& setup,
+                                  char decimal_separator, const TextTable& texts,
+                                  CheckMode mode = CheckMode::FirstFailure);
+// As above with window_setup(type) (the ParGen.xml defaults for types 11 to 13).
+std::vector<Error> Controllo_dati(std::span<const ObjectRow> rows, ProductType type,
+                                  char decimal_separator, const TextTable& texts,
+                                  CheckMode mode = CheckMode::FirstFailure);
+
+// Builds the document from the grid's rows into `doc` (cleared first): root BACnet_to_KNX, the
+// version comment of setup.type after it (none for types 14, 1014), KNX_in_Read, KNX_in_Write
+// with one `row` per table row up to the first that ends the table (at most kRowCount), its 18
+// attributes in column order, each the untrimmed cell text. Type 10, 1010: MultiplicationFactor
+// "" ; types 11, 1011 in DMX mode 1: APCI "Read", On_Command and On_Change "N".
+void build_document(pugi::xml_document& doc, std::span<const ObjectRow> rows,
+                    const WindowSetup& setup);
+// The document's text as saved.
+std::string document_text(std::span<const ObjectRow> rows, const WindowSetup& setup);
+// Writes the document to `path` (whole and atomic).
+Status save_document(const std::filesystem::path& path, std::span<const ObjectRow> rows,
+                     const WindowSetup& setup);
+
+}  // namespace orv::knx

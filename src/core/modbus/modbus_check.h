@@ -1,0 +1,38 @@
+// The data check (`Controllo_dati`) of the two Modbus master windows, as pure functions over the
+// grid's texts. Each failure carries the rule's text number, the grid row and the whole message of
+// the window's error box: the window's "Error row " text (261 RTU, 314 TCP), the row number, the
+// rule's text and, for the range rules that name their maximum, that number, with nothing in
+// between ("Error row 3!! [Modbus Read] NPoint must be between 1 and 125").
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "core/modbus/modbus_access.h"
+#include "core/product/product.h"
+#include "core/text/text_table.h"
+#include "core/util/result.h"
+
+namespace orv {
+
+// A slave IP address: not empty, and cut at its first three "." into four parts (the fourth is
+// everything after the third "."), each converting with Text_To_Int (default -1) to 0..255.
+bool valid_slave_ip_address(std::string_view text);
+
+// Checks one enabled request of a table (the caller skips disabled rows and ends the table at
+// its empty key). `row` is the 1-based grid row. Returns the first rule it breaks.
+Status check_modbus_request(const ModbusRequest& request, int row, ModbusMaster master,
+                            ModbusList list, const TextTable& texts);
+
+// The whole check of a window: the read table, then the write table; in each, rows from 1 up to
+// modbus_table_length, passing over rows whose Enable cell, trimmed and upper-cased, is not "Y"
+// (the rows the image compiler leaves out). The family
+// follows from `type` (1/1001 RTU, 3/1003 TCP; any other type gives no failure).
+// FirstFailure: at most one Error (the message box of the window). Every: the first failure of
+// each failing row, read table first, in row order.
+// Error: text = the rule's text number, row = grid row, suffix = the number after the rule's
+// text (or empty), message = the whole message as shown.
+std::vector<Error> check_modbus_access(const ModbusAccess& access, ProductType type,
+                                       const TextTable& texts, CheckMode mode);
+
+}  // namespace orv

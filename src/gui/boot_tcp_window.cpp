@@ -1,0 +1,363 @@
+#include "gui/boot_tcp_window.h"
+
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+
+#include "core/update/valid_ip.h"
+#include "gui/look.h"
+#include "gui/services.h"
+
+namespace orv::gui {
+namespace {
+
+constexpr int kClientWidth = 350;
+constexpr int kClientHeight = 233;
+constexpr int kHeaderHeight = 62;  // the pages start under the header panel
+constexpr int kPageHeight = 130;
+constexpr int kButtonPanelTop = kHeaderHeight + kPageHeight;
+constexpr qint64 kPingLimitMs = 10000;
+constexpr int kSuccessesNeeded = 2;
+
+QString from_utf8(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+}  // namespace
+
+const QColor TFBootTCP::kFoundColor(0, 128, 0);
+const QColor TFBootTCP::kNotFoundColor(255, 0, 0);
+
+TFBootTCP::TFBootTCP(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
+  setObjectName(QStringLiteral("FBootTCP"));
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                 Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+  apply_window_look(this);
+
+  P_Title = new QWidget(this);
+  P_Title->setObjectName(QStringLiteral("P_Title"));
+  style_header_panel(P_Title);
+  P_Title->setGeometry(0, 0, kClientWidth, kHeaderHeight - 8);
+  L_SW_Code = new QLabel(P_Title);
+  L_SW_Code->setObjectName(QStringLiteral("L_SW_Code"));
+  style_header_code(L_SW_Code, 16);
+  L_SW_Code->setGeometry(12, 4, kClientWidth - 24, 26);
+  L_SW_Desc = new QLabel(P_Title);
+  L_SW_Desc->setObjectName(QStringLiteral("L_SW_Desc"));
+  style_header_desc(L_SW_Desc);
+  L_SW_Desc->setGeometry(12, 32, kClientWidth - 24, 16);
+
+  // Both pages cover the same area; the coordinates below are the window's client coordinates.
+  auto page = [this](const char* name) {
+    auto* w = new QWidget(this);
+    w->setObjectName(QString::fromLatin1(name));
+    w->setGeometry(0, kHeaderHeight, kClientWidth, kPageHeight);
+    return w;
+  };
+  auto place = [](QWidget* w, int x, int y, int width, int height) {
+    w->setGeometry(x, y - kHeaderHeight, width, height);
+  };
+  auto label = [](QWidget* parent, const char* name) {
+    auto* l = new QLabel(parent);
+    l->setObjectName(QString::fromLatin1(name));
+    return l;
+  };
+
+  P_Address = page("P_Address");
+  L_IP_Address = label(P_Address, "L_IP_Address");
+  place(L_IP_Address, 16, 75, 320, 16);
+  QLineEdit** edits[] = {&E_IP1, &E_IP2, &E_IP3, &E_IP4};
+  const int edit_left[] = {35, 91, 147, 203};
+  for (int i = 0; i < 4; ++i) {
+    auto* edit = new QLineEdit(P_Address);
+    edit->setObjectName(QStringLiteral("E_IP%1").arg(i + 1));
+    edit->setAlignment(Qt::AlignCenter);
+    place(edit, edit_left[i], 97, 44, 22);
+    *edits[i] = edit;
+  }
+  QLabel** dots[] = {&Label2, &Label3, &Label4};
+  for (int i = 0; i < 3; ++i) {
+    QLabel* dot = label(P_Address, QStringLiteral("Label%1").arg(i + 2).toLatin1().constData());
+    dot->setText(QStringLiteral("."));
+    dot->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
+    place(dot, edit_left[i] + 44, 97, 12, 18);
+    *dots[i] = dot;
+  }
+  // E_IP1 to E_IP3: a typed "." moves on to the next octet.
+  for (QLineEdit* edit : {E_IP1, E_IP2, E_IP3})
+    edit->installEventFilter(this);
+  L_Ping = label(P_Address, "L_Ping");
+  place(L_Ping, 16, 136, 320, 16);
+  Btn_Ping = make_button(P_Address, "Btn_Ping", Glyph::Check);
+  place(Btn_Ping, 35, 155, 104, 28);
+  LPing = label(P_Address, "LPing");
+  QFont bold = window_font();
+  bold.setBold(true);
+  LPing->setFont(bold);
+  place(LPing, 151, 161, kClientWidth - 151 - 8, 18);
+
+  P_Options = page("P_Options");
+  L_Options = label(P_Options, "L_Options");
+  place(L_Options, 16, 75, 320, 16);
+  auto check = [this](const char* name) {
+    auto* c = new QCheckBox(P_Options);
+    c->setObjectName(QString::fromLatin1(name));
+    return c;
+  };
+  CB_Firmware = check("CB_Firmware");
+  place(CB_Firmware, 36, 96, 290, 20);
+  CB_Read_Firm = check("CB_Read_Firm");
+  place(CB_Read_Firm, 56, 119, 270, 20);
+  CB_Conf = check("CB_Conf");
+  place(CB_Conf, 36, 142, 290, 20);
+  CB_Read_Conf = check("CB_Read_Conf");
+  place(CB_Read_Conf, 56, 165, 270, 20);
+
+  P_Button = new QWidget(this);
+  P_Button->setObjectName(QStringLiteral("P_Button"));
+  P_Button->setGeometry(0, kButtonPanelTop, kClientWidth, kClientHeight - kButtonPanelTop);
+  Btn_Cancel = make_button(P_Button, "Btn_Cancel", Glyph::Cancel);
+  Btn_Cancel->setGeometry(156, 6, 90, 29);
+  Btn_Next = make_button(P_Button, "Btn_Next", Glyph::Next);
+  Btn_Next->setGeometry(252, 6, 90, 29);
+  Btn_Update = make_button(P_Button, "Btn_Update", Glyph::Update);
+  Btn_Update->setGeometry(16, 6, 210, 29);
+
+  connect(Btn_Ping, &QPushButton::clicked, this, &TFBootTCP::Btn_PingClick);
+  connect(Btn_Next, &QPushButton::clicked, this, &TFBootTCP::Btn_NextClick);
+  connect(Btn_Update, &QPushButton::clicked, this, &TFBootTCP::Btn_UpdateClick);
+  connect(Btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
+
+  FormCreate();
+}
+
+void TFBootTCP::FormCreate() {
+  const ProductInfo& info = product(ctx_.product_type);
+  L_SW_Code->setText(from_utf8(info.sw_code));
+  setFixedSize(kClientWidth, kClientHeight);
+  for (QLineEdit* edit : {E_IP1, E_IP2, E_IP3, E_IP4})
+    edit->setText(QStringLiteral("0"));
+  // Checked once, here; afterwards they keep what the user set for the whole run.
+  for (QCheckBox* box : {CB_Firmware, CB_Read_Firm, CB_Conf, CB_Read_Conf})
+    box->setChecked(true);
+  show_address_page();
+  Set_Lang();
+}
+
+void TFBootTCP::Set_Lang() {
+  setWindowTitle(ctx_.text(57));
+  L_SW_Desc->setText(ctx_.text(57));
+  L_Ping->setText(ctx_.text(59));
+  Btn_Ping->setText(ctx_.text(60));
+  Btn_Cancel->setText(ctx_.text(61));
+  Btn_Next->setText(ctx_.text(62));
+  L_Options->setText(ctx_.text(63));
+  CB_Firmware->setText(ctx_.text(64));
+  CB_Read_Firm->setText(ctx_.text(65));
+  CB_Conf->setText(ctx_.text(66));
+  CB_Read_Conf->setText(ctx_.text(67));
+  Btn_Update->setText(ctx_.text(68));
+}
+
+void TFBootTCP::FormShow() {
+  // 1. The address page, an empty verdict.
+  show_address_page();
+  LPing->clear();
+  // 2. The remembered address, when it splits into four octets.
+  if (const auto octets = Valid_IP(ctx_.settings.Last_IP_Address)) {
+    E_IP1->setText(QString::fromStdString((*octets)[0]));
+    E_IP2->setText(QString::fromStdString((*octets)[1]));
+    E_IP3->setText(QString::fromStdString((*octets)[2]));
+    E_IP4->setText(QString::fromStdString((*octets)[3]));
+  }
+  // 3. The device of the product type after text 58, with a blank between them.
+  const ProductInfo& info = product(ctx_.product_type);
+  L_IP_Address->setText(ctx_.text(58) + QStringLiteral(" ") + from_utf8(info.device_name));
+  // 4. A new ping is needed; the check boxes keep their state.
+  Esegui_Ping = false;
+  ping_running_ = false;
+  Btn_Ping->setEnabled(true);
+  Btn_Next->setEnabled(true);
+  E_IP1->setFocus();
+  E_IP1->selectAll();
+}
+
+void TFBootTCP::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (!event->spontaneous()) FormShow();
+}
+
+void TFBootTCP::hideEvent(QHideEvent* event) {
+  // A ping still running when the window closes is abandoned: its replies are ignored.
+  if (!event->spontaneous() && ping_running_) {
+    ++ping_run_;
+    ping_running_ = false;
+    Btn_Ping->setEnabled(true);
+    Btn_Next->setEnabled(true);
+  }
+  QDialog::hideEvent(event);
+}
+
+bool TFBootTCP::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->text() == QStringLiteral(".")) {
+      QLineEdit* next = watched == E_IP1   ? E_IP2
+                        : watched == E_IP2 ? E_IP3
+                        : watched == E_IP3 ? E_IP4
+                                           : nullptr;
+      if (next != nullptr && next->isEnabled() && next->isVisible()) {
+        next->setFocus(Qt::TabFocusReason);
+      }
+      return true;  // the dot never enters an octet
+    }
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+void TFBootTCP::show_address_page() {
+  P_Options->hide();
+  Btn_Update->hide();
+  P_Address->show();
+  Btn_Cancel->show();
+  Btn_Next->show();
+}
+
+void TFBootTCP::show_options_page() {
+  P_Address->hide();
+  Btn_Cancel->hide();
+  Btn_Next->hide();
+  P_Options->show();
+  Btn_Update->show();
+}
+
+QString TFBootTCP::typed_address() const {
+  return QString::fromStdString(
+      join_ip_octets(E_IP1->text().toStdString(), E_IP2->text().toStdString(),
+                     E_IP3->text().toStdString(), E_IP4->text().toStdString()));
+}
+
+void TFBootTCP::set_clock(PingClock* clock) {
+  clock_ = clock != nullptr ? clock : &steady_clock_;
+}
+
+void TFBootTCP::Btn_PingClick() {
+  if (ping_running_) return;
+  // 1. A new ping: nothing found yet, the target as typed.
+  Esegui_Ping = false;
+  ping_start_ms_ = clock_->now_ms();
+  ping_ = 0;
+  successes_ = 0;
+  ping_target_ = typed_address();
+  LPing->clear();
+  ping_running_ = true;
+  ++ping_run_;
+  Btn_Ping->setEnabled(false);
+  Btn_Next->setEnabled(false);
+  if (ctx_.services.echo == nullptr) {
+    EchoResult none;
+    none.outcome = EchoOutcome::CannotPing;
+    none.detail = "cannot ping: no echo client";
+    echo_answered(ping_run_, none);
+    return;
+  }
+  send_echo();
+}
+
+void TFBootTCP::send_echo() {
+  // 2.1 One echo request; the client answers within its 400 ms time-out, on this thread, while
+  // the window goes on processing input.
+  ctx_.services.echo->echo(ping_target_, [window = QPointer<TFBootTCP>(this),
+                                          run = ping_run_](const EchoResult& result) {
+    if (window) window->echo_answered(run, result);
+  });
+}
+
+void TFBootTCP::echo_answered(int run, const EchoResult& result) {
+  if (run != ping_run_ || !ping_running_) return;  // a reply to an abandoned ping
+  switch (result.outcome) {
+    case EchoOutcome::CannotResolve:
+      // 4. The address cannot be used.
+      return end_ping(71, kNotFoundColor);
+    case EchoOutcome::CannotPing:
+      end_ping(71, kNotFoundColor);
+      if (ctx_.services.prompter != nullptr) {
+        ctx_.services.prompter->error(this, QString::fromStdString(result.detail));
+      }
+      return;
+    case EchoOutcome::Found:
+      // 2.2 A reply: 1 when it carried data.
+      ping_ = result.bytes_received > 0 ? 1 : 2;
+      break;
+    case EchoOutcome::NotFound:
+      ping_ = 2;
+      break;
+  }
+  // 2.4 Count a success; the verdict is that of the last reply.
+  if (ping_ == 1) ++successes_;
+  if (successes_ >= kSuccessesNeeded || clock_->now_ms() - ping_start_ms_ > kPingLimitMs) {
+    // 3.
+    if (ping_ == 1) {
+      Esegui_Ping = true;
+      return end_ping(69, kFoundColor);
+    }
+    return end_ping(70, kNotFoundColor);
+  }
+  send_echo();
+}
+
+void TFBootTCP::end_ping(int text, const QColor& color) {
+  ping_running_ = false;
+  LPing->setText(ctx_.text(text));
+  QPalette palette = LPing->palette();
+  palette.setColor(QPalette::WindowText, color);
+  LPing->setPalette(palette);
+  Btn_Ping->setEnabled(true);
+  Btn_Next->setEnabled(true);
+  emit ping_finished();
+}
+
+void TFBootTCP::Btn_NextClick() {
+  if (ping_running_) return;
+  if (!Esegui_Ping) {
+    if (ctx_.services.prompter != nullptr) ctx_.services.prompter->error(this, ctx_.text(72));
+    return;
+  }
+  show_options_page();
+  // As typed, not validated again; it reaches Orvendal.xml at the next Save_Setting.
+  ctx_.settings.Last_IP_Address = typed_address().toStdString();
+}
+
+UpdateInputs TFBootTCP::update_inputs() const {
+  UpdateInputs in;
+  in.product_type = ctx_.product_type;
+  in.ip_address = typed_address().toStdString();
+  in.choices.firmware = CB_Firmware->isChecked();
+  in.choices.read_firmware = CB_Read_Firm->isChecked();
+  in.choices.configuration = CB_Conf->isChecked();
+  in.choices.read_configuration = CB_Read_Conf->isChecked();
+  in.master_folder = ctx_.folders.master;
+  in.conf_folder = ctx_.Conf_Folder;
+  return in;
+}
+
+bool TFBootTCP::Compile_XML_Parameter() {
+  const Status saved = write_updater_parameter_file(update_inputs(), ctx_.folders.program);
+  if (!saved) return true;
+  if (ctx_.services.prompter != nullptr) {
+    ctx_.services.prompter->error(this, QString::fromStdString(saved->message));
+  }
+  return false;
+}
+
+void TFBootTCP::Btn_UpdateClick() {
+  // A file that could not be written would hand the updater stale parameters: nothing starts.
+  if (!Compile_XML_Parameter()) return;
+  last_start_ = Start_Program(ctx_, this, updater_program(ctx_), QStringList(), 0);
+  has_last_start_ = true;
+}
+
+}  // namespace orv::gui

@@ -1,0 +1,120 @@
+// "Update Device": the last step of the main window. The address page asks for the gateway's
+// IPv4 address and pings it; only after a ping of this showing has found the device does "Next"
+// remember the address and open the options page, where the user chooses the transfers and
+// "Execute update firmware" writes Ethernet_Update.xml beside the program and starts the updater.
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+#include "core/update/updater_params.h"
+#include "gui/app_context.h"
+#include "gui/echo.h"
+#include "gui/language_aware.h"
+#include "gui/process_starter.h"
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QWidget;
+
+namespace orv::gui {
+
+class TFBootTCP : public QDialog, public LanguageAware {
+  Q_OBJECT
+ public:
+  explicit TFBootTCP(AppContext& ctx, QWidget* parent = nullptr);
+
+  void FormCreate();
+  // Every showing: the address page, LPing cleared, the remembered address in the edits when it
+  // is valid, a new ping needed before "Next".
+  void FormShow();
+  void Set_Lang() override;
+
+  // Starts the ping loop and returns at once; ping_finished() is emitted when it has a verdict.
+  void Btn_PingClick();
+  void Btn_NextClick();
+  // "Execute update firmware": writes the parameter file, then starts the updater and waits.
+  void Btn_UpdateClick();
+
+  // Builds the parameter document of the product type from the edits and check boxes and saves
+  // it to the program folder; a failure is shown in an error box. True when saved.
+  bool Compile_XML_Parameter();
+
+  // What the parameter file is built from: the product type, the four octet texts joined as
+  // typed, the check boxes and the folders.
+  UpdateInputs update_inputs() const;
+
+  // The clock of the ping loop (the default is the monotonic clock; a test passes its own).
+  void set_clock(PingClock* clock);
+  bool ping_running() const { return ping_running_; }
+  // How the last Execute's wait ended (for the road tests); unset before one.
+  const StartOutcome* last_start() const { return has_last_start_ ? &last_start_ : nullptr; }
+
+  // ---- fields ----------------------------------------------------------------------------
+  // Result of the last echo reply: 0 none yet, 1 reply with data, 2 reply without data or none.
+  int ping_ = 0;
+  // A ping of this showing has found the device; "Next" requires it.
+  bool Esegui_Ping = false;
+
+  // ---- controls (member name == objectName) ----------------------------------------------
+  QWidget* P_Title = nullptr;
+  QLabel* L_SW_Code = nullptr;
+  QLabel* L_SW_Desc = nullptr;
+  QWidget* P_Address = nullptr;  // the address page
+  QLabel* L_IP_Address = nullptr;
+  QLineEdit* E_IP1 = nullptr;
+  QLineEdit* E_IP2 = nullptr;
+  QLineEdit* E_IP3 = nullptr;
+  QLineEdit* E_IP4 = nullptr;
+  QLabel* Label2 = nullptr;
+  QLabel* Label3 = nullptr;
+  QLabel* Label4 = nullptr;
+  QLabel* L_Ping = nullptr;
+  QPushButton* Btn_Ping = nullptr;
+  QLabel* LPing = nullptr;
+  QWidget* P_Options = nullptr;  // the options page
+  QLabel* L_Options = nullptr;
+  QCheckBox* CB_Firmware = nullptr;
+  QCheckBox* CB_Read_Firm = nullptr;
+  QCheckBox* CB_Conf = nullptr;
+  QCheckBox* CB_Read_Conf = nullptr;
+  QWidget* P_Button = nullptr;
+  QPushButton* Btn_Cancel = nullptr;
+  QPushButton* Btn_Next = nullptr;
+  QPushButton* Btn_Update = nullptr;
+
+  // The colours of the verdicts in LPing.
+  static const QColor kFoundColor;
+  static const QColor kNotFoundColor;
+
+ signals:
+  void ping_finished();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void send_echo();
+  void echo_answered(int run, const EchoResult& result);
+  void end_ping(int text, const QColor& color);
+  void show_address_page();
+  void show_options_page();
+  QString typed_address() const;
+
+  AppContext& ctx_;
+  SteadyPingClock steady_clock_;
+  PingClock* clock_ = &steady_clock_;
+  bool ping_running_ = false;
+  int ping_run_ = 0;  // tells the replies of an abandoned ping from the current one
+  qint64 ping_start_ms_ = 0;
+  int successes_ = 0;
+  QString ping_target_;
+  StartOutcome last_start_{};
+  bool has_last_start_ = false;
+};
+
+}  // namespace orv::gui

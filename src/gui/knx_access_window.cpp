@@ -1,0 +1,292 @@
+#include "gui/knx_access_window.h"
+
+#include <QPushButton>
+#include <QShowEvent>
+#include <QStyle>
+
+#include "core/grid/row_commands.h"
+#include "gui/services.h"
+#include "gui/widgets/access_grid.h"
+#include "gui/widgets/grid_window_frame.h"
+
+namespace orv::gui {
+
+namespace {
+
+using knx::kColumnCount;
+using knx::kRowCount;
+
+std::vector<GridCellKind> grid_kinds() {
+  std::vector<GridCellKind> kinds;
+  for (knx::CellKind k : knx::kColumnKinds) {
+    switch (k) {
+      case knx::CellKind::Computed:
+        kinds.push_back(GridCellKind::RowNumber);
+        break;
+      case knx::CellKind::CheckBox:
+        kinds.push_back(GridCellKind::CheckBox);
+        break;
+      case knx::CellKind::FreeText:
+        kinds.push_back(GridCellKind::Text);
+        break;
+      case knx::CellKind::ListFree:
+        kinds.push_back(GridCellKind::ListFree);
+        break;
+      case knx::CellKind::PickList:
+        kinds.push_back(GridCellKind::PickList);
+        break;
+    }
+  }
+  return kinds;
+}
+
+template <std::size_t N>
+QStringList to_list(const std::array<std::string_view, N>& items) {
+  QStringList out;
+  for (std::string_view s : items)
+    out.append(QString::fromUtf8(s.data(), qsizetype(s.size())));
+  return out;
+}
+
+}  // namespace
+
+TFKNXAccess::TFKNXAccess(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
+  FormCreate();
+}
+
+void TFKNXAccess::FormCreate() {
+  setObjectName(QStringLiteral("FKNXAccess"));
+  setModal(true);
+  const GridWindowFrame f = build_grid_window_frame(
+      this, QString::fromUtf8(std::string(product(ctx_.product_type).sw_code).c_str()));
+  P_Title = f.P_Title;
+  L_SW_Code = f.L_SW_Code;
+  L_SW_Desc = f.L_SW_Desc;
+  P_Button = f.P_Button;
+  Btn_OK = f.Btn_OK;
+  Btn_Cancel = f.Btn_Cancel;
+  Btn_DelRow = f.Btn_DelRow;
+  Btn_InsRow = f.Btn_InsRow;
+  Btn_CopyRow = f.Btn_CopyRow;
+  Btn_PasteRow = f.Btn_PasteRow;
+
+  ACG_KNX_in_Write = new AccessGrid(kRowCount, grid_kinds(), this);
+  ACG_KNX_in_Write->setObjectName(QStringLiteral("ACG_KNX_in_Write"));
+  f.body->addWidget(ACG_KNX_in_Write);
+
+  AccessGridModel* model = ACG_KNX_in_Write->grid_model();
+  model->set_choices(knx::ColApci, to_list(knx::kApciChoices));
+  model->set_choices(knx::ColPriority, to_list(knx::kPriorityChoices));
+  model->set_choices(knx::ColFormat, to_list(knx::kFormatChoices));
+  model->set_choices(knx::ColBitMode, to_list(knx::kBitModeChoices));
+  model->set_choices(knx::ColPosition, {});
+  ACG_KNX_in_Write->table().reset({{knx::ColEnable, "Y"}});
+
+  // Room for the widest content of each column; the titles may widen them further.
+  const QWidget* g = ACG_KNX_in_Write;
+  const int check = style()->pixelMetric(QStyle::PM_IndicatorWidth) + 22;
+  const int address = cell_width(g, QStringLiteral("15.15.255"));
+  const int big = cell_width(g, QStringLiteral("100000000"));
+  ACG_KNX_in_Write->set_content_widths({
+      cell_width(g, QStringLiteral("1024")),                      // N
+      check,                                                      // Enable
+      address,                                                    // Source Add
+      address,                                                    // Dest/Group
+      cell_width(g, QStringLiteral("Write"), true),               // APCI
+      cell_width(g, QStringLiteral("Urgent"), true),              // Priority
+      cell_width(g, QStringLiteral("Float16 to Float32"), true),  // Format
+      cell_width(g, QStringLiteral("0.000001")),                  // Mul. Factor
+      check,
+      check,
+      check,
+      check,
+      check,                                        // Extended .. OnTimer
+      big,                                          // Poll Time
+      cell_width(g, QStringLiteral("1438"), true),  // Position
+      cell_width(g, QStringLiteral("No"), true),    // Bit Mode
+      cell_width(g, QStringLiteral("2040")),        // Length
+      big,                                          // TimeOut
+      140,                                          // Mnemonic
+  });
+
+  connect(model, &AccessGridModel::cells_edited, this,
+          [this](int, int, int first_column, int last_column) {
+            if (first_column <= knx::ColEnable && knx::ColEnable <= last_column) {
+              CompileRowNumber();
+            }
+          });
+  connect(Btn_OK, &QPushButton::clicked, this, &TFKNXAccess::Btn_OKClick);
+  connect(Btn_Cancel, &QPushButton::clicked, this, &TFKNXAccess::Btn_CancelClick);
+  connect(Btn_DelRow, &QPushButton::clicked, this, &TFKNXAccess::Btn_DelRowClick);
+  connect(Btn_InsRow, &QPushButton::clicked, this, &TFKNXAccess::Btn_InsRowClick);
+  connect(Btn_CopyRow, &QPushButton::clicked, this, &TFKNXAccess::Btn_CopyRowClick);
+  connect(Btn_PasteRow, &QPushButton::clicked, this, &TFKNXAccess::Btn_PasteRowClick);
+
+  setup_ = knx::window_setup(ctx_.product_type);
+  apply_setup();
+  Set_Lang();
+  size_grid_window(this, setup_.client_width, 337, ACG_KNX_in_Write->needed_width());
+}
+
+void TFKNXAccess::apply_setup() {
+  Max_Num_Byte = setup_.Max_Num_Byte;
+  DMX_Type = setup_.DMX_Type;
+  Num_Byte_Read_InPROFI = setup_.Num_Byte_Read_InPROFI;
+  Num_Byte_Write_OutPROFI = setup_.Num_Byte_Write_OutPROFI;
+  ACG_KNX_in_Write->setColumnHidden(knx::ColMultiplicationFactor, !setup_.mul_factor_visible);
+  ACG_KNX_in_Write->setColumnHidden(knx::ColApci, !setup_.apci_visible);
+  ACG_KNX_in_Write->setColumnHidden(knx::ColOnCommand, !setup_.on_command_visible);
+  ACG_KNX_in_Write->setColumnHidden(knx::ColOnChange, !setup_.on_change_visible);
+}
+
+void TFKNXAccess::showEvent(QShowEvent* event) {
+  // A window brought back from the task bar is not shown anew.
+  if (!event->spontaneous()) FormShow();
+  QDialog::showEvent(event);
+}
+
+void TFKNXAccess::FormShow() {
+  AccessTable& table = ACG_KNX_in_Write->table();
+  table.reset({{knx::ColEnable, "Y"}});
+
+  setup_ = knx::window_setup(ctx_.product_type,
+                             knx::read_general_values(ctx_.files.par_gen, ctx_.product_type));
+  apply_setup();
+
+  QStringList positions;
+  const std::vector<std::string> choices = knx::position_choices(Max_Num_Byte);
+  positions.reserve(qsizetype(choices.size()));
+  for (const std::string& s : choices)
+    positions.append(QString::fromStdString(s));
+  ACG_KNX_in_Write->grid_model()->set_choices(knx::ColPosition, positions);
+
+  knx::LoadResult load;
+  if (!ctx_.files.knx_access.empty()) load = knx::load_document(ctx_.files.knx_access);
+  int row = 1;
+  for (const knx::ObjectRow& object : load.rows) {
+    if (row > kRowCount) break;
+    for (int c = 1; c < kColumnCount; ++c)
+      table.set_cell(row, c, object.cell(c));
+    ++row;
+  }
+  CompileRowNumber();
+  Do_Copy_In_Write = false;
+  ACG_KNX_in_Write->grid_model()->table_changed();
+  ACG_KNX_in_Write->set_current_cell(1, knx::ColEnable);
+  ACG_KNX_in_Write->scrollToTop();
+
+  if (load.error) prompter().error(this, QString::fromStdString(load.error->message));
+  if (load.not_loaded > 0) {
+    prompter().error(this, QStringLiteral("KNX in Write: %1 objects were not loaded (the table "
+                                          "holds at most %2); saving drops them.")
+                               .arg(load.not_loaded)
+                               .arg(kRowCount));
+  }
+}
+
+std::vector<knx::ObjectRow> TFKNXAccess::object_rows() const {
+  const AccessTable& table = ACG_KNX_in_Write->table();
+  std::vector<knx::ObjectRow> rows(static_cast<std::size_t>(table.row_count()));
+  for (int r = 1; r <= table.row_count(); ++r) {
+    knx::ObjectRow& o = rows[static_cast<std::size_t>(r - 1)];
+    for (int c = 0; c < kColumnCount; ++c)
+      o.cell(c) = table.cell(r, c);
+  }
+  return rows;
+}
+
+void TFKNXAccess::CompileRowNumber() {
+  AccessTable& table = ACG_KNX_in_Write->table();
+  // Only the Enable cells decide the numbers.
+  std::vector<knx::ObjectRow> rows(static_cast<std::size_t>(table.row_count()));
+  for (int r = 1; r <= table.row_count(); ++r) {
+    rows[static_cast<std::size_t>(r - 1)].enable = table.cell(r, knx::ColEnable);
+  }
+  knx::CompileRowNumber(rows);
+  for (int r = 1; r <= table.row_count(); ++r) {
+    table.set_cell(r, knx::ColNumber, std::move(rows[static_cast<std::size_t>(r - 1)].number));
+  }
+  ACG_KNX_in_Write->grid_model()->column_changed(knx::ColNumber);
+}
+
+bool TFKNXAccess::Controllo_dati() {
+  const std::vector<knx::ObjectRow> rows = object_rows();
+  const std::vector<Error> errors =
+      knx::Controllo_dati(rows, setup_, ctx_.decimal_separator, ctx_.texts);
+  if (errors.empty()) return true;
+  const Error& e = errors.front();
+  if (e.row > 0) {
+    const int column = std::max(ACG_KNX_in_Write->currentIndex().column(), 1);
+    ACG_KNX_in_Write->set_current_cell(e.row, column);
+  }
+  prompter().error(this, QString::fromStdString(e.message));
+  return false;
+}
+
+void TFKNXAccess::Btn_OKClick() {
+  if (!Controllo_dati()) return;
+  const Status saved = knx::save_document(ctx_.files.knx_access, object_rows(), setup_);
+  if (saved) {
+    // The user's rows are still in the grid: stay open so that nothing is lost.
+    prompter().error(this, QString::fromStdString(saved->message));
+    return;
+  }
+  accept();
+}
+
+void TFKNXAccess::Btn_CancelClick() {
+  reject();
+}
+
+void TFKNXAccess::Btn_DelRowClick() {
+  const int row = ACG_KNX_in_Write->current_row();
+  if (!prompter().question(this, ctx_.text(227) + QString::number(row))) return;
+  Delete_Row(ACG_KNX_in_Write->table(), row);
+  ACG_KNX_in_Write->grid_model()->table_changed();
+}
+
+void TFKNXAccess::Btn_InsRowClick() {
+  Insert_Row(ACG_KNX_in_Write->table(), ACG_KNX_in_Write->current_row());
+  ACG_KNX_in_Write->grid_model()->table_changed();
+}
+
+void TFKNXAccess::Btn_CopyRowClick() {
+  Copy_Row(ACG_KNX_in_Write->table(), ACG_KNX_in_Write->current_row(), ctx_.Row_Clipboard);
+  Do_Copy_In_Write = true;
+}
+
+void TFKNXAccess::Btn_PasteRowClick() {
+  AccessTable& table = ACG_KNX_in_Write->table();
+  const int row = ACG_KNX_in_Write->current_row();
+  PasteResult r = Paste_Row(table, row, Do_Copy_In_Write, ctx_.Row_Clipboard);
+  if (r == PasteResult::AskOverwrite) {
+    if (!prompter().question(this, ctx_.text(346))) return;
+    r = Paste_Row(table, row, Do_Copy_In_Write, ctx_.Row_Clipboard, true);
+  }
+  if (r == PasteResult::NotCopied || r == PasteResult::WrongSize) {
+    prompter().error(this, ctx_.text(static_cast<int>(r)));
+    return;
+  }
+  ACG_KNX_in_Write->grid_model()->table_changed();
+}
+
+void TFKNXAccess::Set_Lang() {
+  setWindowTitle(ctx_.text(168));
+  L_SW_Desc->setText(ctx_.text(169));
+  Btn_OK->setText(ctx_.text(170));
+  Btn_Cancel->setText(ctx_.text(171));
+  Btn_DelRow->setText(ctx_.text(172));
+  Btn_InsRow->setText(ctx_.text(173));
+  Btn_CopyRow->setText(ctx_.text(877));
+  Btn_PasteRow->setText(ctx_.text(878));
+  QStringList titles;
+  for (int n : knx::kHeaderTexts)
+    titles.append(ctx_.text(n));
+  ACG_KNX_in_Write->set_headers(titles);
+}
+
+Prompter& TFKNXAccess::prompter() const {
+  return window_prompter(ctx_);
+}
+
+}  // namespace orv::gui

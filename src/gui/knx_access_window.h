@@ -1,0 +1,82 @@
+// The KNX Access window: one grid row per KNX object of the configuration. It loads
+// KNX_SetAccess.xml each time it is shown, renumbers the enabled rows when an Enable box changes,
+// and on OK validates the enabled rows and writes the document only when all of them pass.
+#pragma once
+
+#include <QDialog>
+#include <string>
+#include <vector>
+
+#include "core/knx/knx_access.h"
+#include "gui/app_context.h"
+#include "gui/language_aware.h"
+
+class QLabel;
+class QPushButton;
+
+namespace orv::gui {
+
+class AccessGrid;
+class Prompter;
+
+class TFKNXAccess : public QDialog, public LanguageAware {
+  Q_OBJECT
+
+ public:
+  // Runs FormCreate.
+  explicit TFKNXAccess(AppContext& ctx, QWidget* parent = nullptr);
+
+  // Header, layout of the product type, Set_Lang.
+  void FormCreate();
+  // The loading, at every showing: reset rows, the data area and its Position list, the document,
+  // the row numbers; the copy mark is cleared.
+  void FormShow();
+  // The data check of the enabled rows; the first failure is shown in an error box.
+  bool Controllo_dati();
+  // Column 0: the running number of the enabled rows, empty for the others.
+  void CompileRowNumber();
+  void Set_Lang() override;
+
+  void Btn_OKClick();
+  void Btn_CancelClick();
+  void Btn_DelRowClick();
+  void Btn_InsRowClick();
+  void Btn_CopyRowClick();
+  void Btn_PasteRowClick();
+
+  // The grid's rows as the document's objects, row 1 first (all kRowCount of them).
+  std::vector<knx::ObjectRow> object_rows() const;
+  const knx::WindowSetup& setup() const { return setup_; }
+
+  // ---- fields --------------------------------------------------------------------------------
+  int Max_Num_Byte = 1439;
+  bool Do_Copy_In_Write = false;
+  int DMX_Type = 1;
+  int Num_Byte_Read_InPROFI = 1438;
+  int Num_Byte_Write_OutPROFI = 1438;
+
+  // ---- controls (member name == objectName) -------------------------------------------------
+  QWidget* P_Title = nullptr;
+  QLabel* L_SW_Code = nullptr;
+  QLabel* L_SW_Desc = nullptr;
+  AccessGrid* ACG_KNX_in_Write = nullptr;
+  QWidget* P_Button = nullptr;
+  QPushButton* Btn_OK = nullptr;
+  QPushButton* Btn_Cancel = nullptr;
+  QPushButton* Btn_DelRow = nullptr;
+  QPushButton* Btn_InsRow = nullptr;
+  QPushButton* Btn_CopyRow = nullptr;
+  QPushButton* Btn_PasteRow = nullptr;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void apply_setup();
+  Prompter& prompter() const;
+
+  AppContext& ctx_;
+  knx::WindowSetup setup_;
+};
+
+}  // namespace orv::gui

@@ -1,0 +1,321 @@
+#include "gui/modbus_access_window.h"
+
+#include <QPushButton>
+#include <QShowEvent>
+#include <QStyle>
+#include <QTabWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "core/modbus/modbus_check.h"
+#include "gui/services.h"
+#include "gui/widgets/access_grid.h"
+#include "gui/widgets/grid_window_frame.h"
+
+namespace orv::gui {
+
+namespace {
+
+GridCellKind grid_kind(ModbusCellKind kind) {
+  switch (kind) {
+    case ModbusCellKind::CheckBox:
+      return GridCellKind::CheckBox;
+    case ModbusCellKind::TypeList:
+    case ModbusCellKind::PositionList:
+    case ModbusCellKind::BitList:
+      return GridCellKind::PickList;
+    case ModbusCellKind::Text:
+      break;
+  }
+  return GridCellKind::Text;
+}
+
+QString view(std::string_view s) {
+  return QString::fromUtf8(s.data(), qsizetype(s.size()));
+}
+
+QStringList numbers(int count) {
+  QStringList out;
+  out.reserve(count);
+  for (int i = 0; i < count; ++i)
+    out.append(QString::number(i));
+  return out;
+}
+
+// The grid column of the document attribute `attribute`, or -1.
+int column_of(const ModbusTableLayout& layout, std::string_view attribute) {
+  for (std::size_t i = 0; i < layout.columns.size(); ++i) {
+    if (layout.columns[i].attribute == attribute) return static_cast<int>(i) + 1;
+  }
+  return -1;
+}
+
+// Whether a failure's text belongs to the write table's checks.
+bool is_write_rule(int text) {
+  return (text >= 271 && text <= 279) || (text >= 326 && text <= 336);
+}
+
+}  // namespace
+
+ModbusAccessWindow::ModbusAccessWindow(AppContext& ctx, ModbusMaster master,
+                                       ModbusWindowTexts texts, const char* object_name, int width,
+                                       QWidget* parent)
+    : QDialog(parent), ctx_(ctx), master_(master), texts_(texts), width_(width) {
+  setObjectName(QString::fromLatin1(object_name));
+  setModal(true);
+  const GridWindowFrame f = build_grid_window_frame(
+      this, QString::fromUtf8(std::string(product(ctx_.product_type).sw_code).c_str()));
+  P_Title = f.P_Title;
+  L_SW_Code = f.L_SW_Code;
+  L_SW_Desc = f.L_SW_Desc;
+  P_Button = f.P_Button;
+  Btn_OK = f.Btn_OK;
+  Btn_Cancel = f.Btn_Cancel;
+  Btn_DelRow = f.Btn_DelRow;
+  Btn_InsRow = f.Btn_InsRow;
+  Btn_CopyRow = f.Btn_CopyRow;
+  Btn_PasteRow = f.Btn_PasteRow;
+
+  PageControl1 = new QTabWidget(this);
+  PageControl1->setObjectName(QStringLiteral("PageControl1"));
+  TS_Modbus_Read = new QWidget(PageControl1);
+  TS_Modbus_Read->setObjectName(QStringLiteral("TS_Modbus_Read"));
+  TS_Modbus_Write = new QWidget(PageControl1);
+  TS_Modbus_Write->setObjectName(QStringLiteral("TS_Modbus_Write"));
+  PageControl1->addTab(TS_Modbus_Read, QString());
+  PageControl1->addTab(TS_Modbus_Write, QString());
+  f.body->addWidget(PageControl1);
+  ACG_Modbus_Read = make_grid(ModbusList::Read, TS_Modbus_Read);
+  ACG_Modbus_Read->setObjectName(QStringLiteral("ACG_Modbus_Read"));
+  ACG_Modbus_Write = make_grid(ModbusList::Write, TS_Modbus_Write);
+  ACG_Modbus_Write->setObjectName(QStringLiteral("ACG_Modbus_Write"));
+
+  connect(Btn_OK, &QPushButton::clicked, this, &ModbusAccessWindow::Btn_OKClick);
+  connect(Btn_Cancel, &QPushButton::clicked, this, &ModbusAccessWindow::Btn_CancelClick);
+  connect(Btn_DelRow, &QPushButton::clicked, this, &ModbusAccessWindow::Btn_DelRowClick);
+  connect(Btn_InsRow, &QPushButton::clicked, this, &ModbusAccessWindow::Btn_InsRowClick);
+  connect(Btn_CopyRow, &QPushButton::clicked, this, &ModbusAccessWindow::Btn_CopyRowClick);
+  connect(Btn_PasteRow, &QPushButton::clicked, this, &ModbusAccessWindow::Btn_PasteRowClick);
+  // Subclasses finish FormCreate (Set_Lang, size) in their constructors.
+}
+
+AccessGrid* ModbusAccessWindow::make_grid(ModbusList list, QWidget* page) {
+  const ModbusTableLayout& layout = modbus_layout(master_, list);
+  std::vector<GridCellKind> kinds{GridCellKind::RowNumber};
+  for (const ModbusColumn& c : layout.columns)
+    kinds.push_back(grid_kind(c.kind));
+  auto* grid = new AccessGrid(kModbusMaxRequests, kinds, page);
+  auto* box = new QVBoxLayout(page);
+  box->setContentsMargins(0, 0, 0, 0);
+  box->addWidget(grid);
+
+  const int enable = column_of(layout, "Enable");
+  grid->table().reset({{enable, "Y"}});
+  QStringList types;
+  for (std::string_view t : layout.type_items)
+    types.append(view(t));
+
+  const int check = style()->pixelMetric(QStyle::PM_IndicatorWidth) + 22;
+  std::vector<int> widths{cell_width(grid, QStringLiteral("512"))};
+  for (std::size_t i = 0; i < layout.columns.size(); ++i) {
+    const ModbusColumn& c = layout.columns[i];
+    const int column = static_cast<int>(i) + 1;
+    int w = cell_width(grid, QStringLiteral("100000000"));
+    switch (c.kind) {
+      case ModbusCellKind::CheckBox:
+        w = check;
+        break;
+      case ModbusCellKind::TypeList:
+        grid->grid_model()->set_choices(column, types);
+        w = cell_width(grid, QStringLiteral("Holding Register"), true);
+        break;
+      case ModbusCellKind::PositionList:
+        grid->grid_model()->set_choices(column, numbers(kModbusDataAreaBytes));
+        w = cell_width(grid, QStringLiteral("1438"), true);
+        break;
+      case ModbusCellKind::BitList:
+        grid->grid_model()->set_choices(column, numbers(8));
+        w = cell_width(grid, QStringLiteral("7"), true);
+        break;
+      case ModbusCellKind::Text:
+        if (c.attribute == "IP_Address") w = cell_width(grid, QStringLiteral("192.168.200.200"));
+        if (c.attribute == "Slave_ID" || c.attribute == "Port") {
+          w = cell_width(grid, QStringLiteral("65535"));
+        }
+        if (c.attribute == "Address" || c.attribute == "NPoint") {
+          w = cell_width(grid, QStringLiteral("65535"));
+        }
+        if (c.attribute == "Mnemonic") w = 140;
+        break;
+    }
+    widths.push_back(w);
+  }
+  grid->set_content_widths(widths);
+  return grid;
+}
+
+void ModbusAccessWindow::showEvent(QShowEvent* event) {
+  if (!event->spontaneous()) FormShow();
+  QDialog::showEvent(event);
+}
+
+const std::filesystem::path& ModbusAccessWindow::document_path() const {
+  return master_ == ModbusMaster::Rtu ? ctx_.files.modbus_rtu : ctx_.files.modbus_tcp;
+}
+
+void ModbusAccessWindow::load_table(AccessGrid* grid, ModbusList list,
+                                    const std::vector<ModbusRequest>& rows) {
+  const ModbusTableLayout& layout = modbus_layout(master_, list);
+  AccessTable& table = grid->table();
+  table.reset({{column_of(layout, "Enable"), "Y"}});
+  int row = 1;
+  for (const ModbusRequest& request : rows) {
+    if (row > table.row_count()) break;
+    for (std::size_t i = 0; i < layout.columns.size(); ++i) {
+      table.set_cell(row, static_cast<int>(i) + 1, request.*(layout.columns[i].cell));
+    }
+    ++row;
+  }
+  grid->grid_model()->table_changed();
+  grid->set_current_cell(1, 1);
+  grid->scrollToTop();
+}
+
+void ModbusAccessWindow::FormShow() {
+  PageControl1->setCurrentIndex(0);
+  NByte_IN = kModbusDataAreaBytes;
+  NByte_OUT = kModbusDataAreaBytes;
+  ModbusAccessLoad load;
+  if (!document_path().empty()) load = load_modbus_access(document_path(), master_);
+  load_table(ACG_Modbus_Read, ModbusList::Read, load.rows.read);
+  load_table(ACG_Modbus_Write, ModbusList::Write, load.rows.write);
+  Copy_Marks.clear();
+
+  if (load.error) prompter().error(this, QString::fromStdString(load.error->message));
+  const std::string dropped = modbus_not_loaded_message(load);
+  if (!dropped.empty()) prompter().error(this, QString::fromStdString(dropped));
+}
+
+std::vector<ModbusRequest> ModbusAccessWindow::table_requests(const AccessGrid* grid,
+                                                              ModbusList list) const {
+  const ModbusTableLayout& layout = modbus_layout(master_, list);
+  const AccessTable& table = grid->table();
+  std::vector<ModbusRequest> out(static_cast<std::size_t>(table.row_count()));
+  for (int r = 1; r <= table.row_count(); ++r) {
+    ModbusRequest& request = out[static_cast<std::size_t>(r - 1)];
+    for (std::size_t i = 0; i < layout.columns.size(); ++i) {
+      request.*(layout.columns[i].cell) = table.cell(r, static_cast<int>(i) + 1);
+    }
+  }
+  return out;
+}
+
+ModbusAccess ModbusAccessWindow::requests() const {
+  ModbusAccess access;
+  access.read = table_requests(ACG_Modbus_Read, ModbusList::Read);
+  access.write = table_requests(ACG_Modbus_Write, ModbusList::Write);
+  return access;
+}
+
+bool ModbusAccessWindow::Controllo_dati() {
+  const std::vector<Error> errors =
+      check_modbus_access(requests(), ctx_.product_type, ctx_.texts, CheckMode::FirstFailure);
+  if (errors.empty()) return true;
+  const Error& e = errors.front();
+  // The failing row is brought into view on its tab.
+  AccessGrid* grid = is_write_rule(e.text) ? ACG_Modbus_Write : ACG_Modbus_Read;
+  PageControl1->setCurrentIndex(grid == ACG_Modbus_Write ? 1 : 0);
+  if (e.row > 0) grid->set_current_cell(e.row, std::max(grid->currentIndex().column(), 1));
+  prompter().error(this, QString::fromStdString(e.message));
+  return false;
+}
+
+void ModbusAccessWindow::Btn_OKClick() {
+  if (!Controllo_dati()) return;
+  const Status saved = save_modbus_access(document_path(), requests(), ctx_.product_type);
+  if (saved) {
+    // The user's requests are still in the grids: stay open so that nothing is lost.
+    prompter().error(this, QString::fromStdString(saved->message));
+    return;
+  }
+  accept();
+}
+
+void ModbusAccessWindow::Btn_CancelClick() {
+  reject();
+}
+
+AccessGrid* ModbusAccessWindow::active_grid() const {
+  return PageControl1->currentIndex() == 1 ? ACG_Modbus_Write : ACG_Modbus_Read;
+}
+
+GridTable ModbusAccessWindow::active_table() const {
+  return PageControl1->currentIndex() == 1 ? GridTable::Write : GridTable::Read;
+}
+
+void ModbusAccessWindow::Btn_DelRowClick() {
+  AccessGrid* grid = active_grid();
+  const int row = grid->current_row();
+  if (!prompter().question(this, ctx_.text(texts_.delete_question) + QString::number(row))) {
+    return;
+  }
+  Delete_Row(grid->table(), row);
+  grid->grid_model()->table_changed();
+}
+
+void ModbusAccessWindow::Btn_InsRowClick() {
+  AccessGrid* grid = active_grid();
+  Insert_Row(grid->table(), grid->current_row());
+  grid->grid_model()->table_changed();
+}
+
+void ModbusAccessWindow::Btn_CopyRowClick() {
+  AccessGrid* grid = active_grid();
+  Copy_Row(grid->table(), grid->current_row(), ctx_.Row_Clipboard);
+  Copy_Marks.copied(active_table());
+}
+
+void ModbusAccessWindow::Btn_PasteRowClick() {
+  AccessGrid* grid = active_grid();
+  const int row = grid->current_row();
+  const bool mark = Copy_Marks.marked(active_table());
+  PasteResult r = Paste_Row(grid->table(), row, mark, ctx_.Row_Clipboard);
+  if (r == PasteResult::AskOverwrite) {
+    if (!prompter().question(this, ctx_.text(346))) return;
+    r = Paste_Row(grid->table(), row, mark, ctx_.Row_Clipboard, true);
+  }
+  if (r == PasteResult::NotCopied || r == PasteResult::WrongSize) {
+    prompter().error(this, ctx_.text(static_cast<int>(r)));
+    return;
+  }
+  grid->grid_model()->table_changed();
+}
+
+void ModbusAccessWindow::Set_Lang() {
+  setWindowTitle(ctx_.text(texts_.caption));
+  L_SW_Desc->setText(ctx_.text(texts_.desc));
+  Btn_OK->setText(ctx_.text(texts_.ok));
+  Btn_Cancel->setText(ctx_.text(texts_.cancel));
+  Btn_DelRow->setText(ctx_.text(texts_.del_row));
+  Btn_InsRow->setText(ctx_.text(texts_.ins_row));
+  // These two captions are the same in every language.
+  Btn_CopyRow->setText(QStringLiteral("Copy Row"));
+  Btn_PasteRow->setText(QStringLiteral("Paste Row"));
+  PageControl1->setTabText(0, ctx_.text(texts_.tab_read));
+  PageControl1->setTabText(1, ctx_.text(texts_.tab_write));
+  for (ModbusList list : {ModbusList::Read, ModbusList::Write}) {
+    const ModbusTableLayout& layout = modbus_layout(master_, list);
+    QStringList titles{ctx_.text(layout.number_header_text)};
+    for (const ModbusColumn& c : layout.columns)
+      titles.append(ctx_.text(c.header_text));
+    (list == ModbusList::Read ? ACG_Modbus_Read : ACG_Modbus_Write)->set_headers(titles);
+  }
+  const int grid = std::max(ACG_Modbus_Read->needed_width(), ACG_Modbus_Write->needed_width());
+  if (!isVisible()) size_grid_window(this, width_, 337, grid + 8);
+}
+
+Prompter& ModbusAccessWindow::prompter() const {
+  return window_prompter(ctx_);
+}
+
+}  // namespace orv::gui

@@ -1,0 +1,104 @@
+// What the two Modbus master windows share: a page control with the read requests and the write
+// requests, 512 rows each, loaded from the window's document at every showing, checked on OK and
+// written only when every enabled request passes. TFSetAccess (Modbus RTU master) and
+// TFModbus_TCP_Master_Set_Access (Modbus TCP master) differ in their columns, texts and document.
+#pragma once
+
+#include <QDialog>
+#include <filesystem>
+
+#include "core/grid/row_commands.h"
+#include "core/modbus/modbus_access.h"
+#include "gui/app_context.h"
+#include "gui/language_aware.h"
+
+class QLabel;
+class QPushButton;
+class QTabWidget;
+
+namespace orv::gui {
+
+class AccessGrid;
+class Prompter;
+
+// The text numbers of a window's captions and its Delete Row question.
+struct ModbusWindowTexts {
+  int caption;
+  int desc;
+  int ok;
+  int cancel;
+  int del_row;
+  int ins_row;
+  int tab_read;
+  int tab_write;
+  int delete_question;
+};
+
+class ModbusAccessWindow : public QDialog, public LanguageAware {
+  Q_OBJECT
+
+ public:
+  // Loading at every showing: both tables reset, the read tab active, the data areas and their
+  // Position lists, the document, the copy marks cleared.
+  void FormShow();
+  // The check of the read table, then the write table; the first failure in an error box.
+  bool Controllo_dati();
+  void Set_Lang() override;
+
+  void Btn_OKClick();
+  void Btn_CancelClick();
+  void Btn_DelRowClick();
+  void Btn_InsRowClick();
+  void Btn_CopyRowClick();
+  void Btn_PasteRowClick();
+
+  // Both tables as the document's requests, every grid row (512 per list).
+  ModbusAccess requests() const;
+  ModbusMaster master() const { return master_; }
+  // The table of the active tab.
+  AccessGrid* active_grid() const;
+  GridTable active_table() const;
+
+  // ---- fields --------------------------------------------------------------------------------
+  int NByte_IN = kModbusDataAreaBytes;
+  int NByte_OUT = kModbusDataAreaBytes;
+  CopyMarks Copy_Marks;  // Do_Copy_In_Read, Do_Copy_In_Write
+
+  // ---- controls (member name == objectName) -------------------------------------------------
+  QWidget* P_Title = nullptr;
+  QLabel* L_SW_Code = nullptr;
+  QLabel* L_SW_Desc = nullptr;
+  QTabWidget* PageControl1 = nullptr;
+  QWidget* TS_Modbus_Read = nullptr;
+  QWidget* TS_Modbus_Write = nullptr;
+  AccessGrid* ACG_Modbus_Read = nullptr;
+  AccessGrid* ACG_Modbus_Write = nullptr;
+  QWidget* P_Button = nullptr;
+  QPushButton* Btn_OK = nullptr;
+  QPushButton* Btn_Cancel = nullptr;
+  QPushButton* Btn_DelRow = nullptr;
+  QPushButton* Btn_InsRow = nullptr;
+  QPushButton* Btn_CopyRow = nullptr;
+  QPushButton* Btn_PasteRow = nullptr;
+
+ protected:
+  // `object_name` is the form's name ("FSetAccess"); `width` its client width.
+  ModbusAccessWindow(AppContext& ctx, ModbusMaster master, ModbusWindowTexts texts,
+                     const char* object_name, int width, QWidget* parent);
+  void showEvent(QShowEvent* event) override;
+  const std::filesystem::path& document_path() const;
+
+  AppContext& ctx_;
+
+ private:
+  AccessGrid* make_grid(ModbusList list, QWidget* page);
+  void load_table(AccessGrid* grid, ModbusList list, const std::vector<ModbusRequest>& rows);
+  std::vector<ModbusRequest> table_requests(const AccessGrid* grid, ModbusList list) const;
+  Prompter& prompter() const;
+
+  ModbusMaster master_;
+  ModbusWindowTexts texts_;
+  int width_;
+};
+
+}  // namespace orv::gui

@@ -1,0 +1,94 @@
+#include "gui/new_project_dialog.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "gui/look.h"
+#include "gui/services.h"
+
+namespace orv::gui {
+
+TFNew_Project::TFNew_Project(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
+  setObjectName(QStringLiteral("FNew_Project"));
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                 Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+  apply_window_look(this);
+
+  P_Title = new QWidget(this);
+  P_Title->setObjectName(QStringLiteral("P_Title"));
+  style_header_panel(P_Title);
+  P_Title->setGeometry(0, 0, 331, 52);
+  L_SW_Code = new QLabel(P_Title);
+  L_SW_Code->setObjectName(QStringLiteral("L_SW_Code"));
+  style_header_code(L_SW_Code, 16);
+  L_SW_Code->setGeometry(12, 4, 307, 26);
+  L_SW_Desc = new QLabel(P_Title);
+  L_SW_Desc->setObjectName(QStringLiteral("L_SW_Desc"));
+  style_header_desc(L_SW_Desc);
+  L_SW_Desc->setGeometry(12, 31, 307, 16);
+
+  Label1 = new QLabel(this);
+  Label1->setObjectName(QStringLiteral("Label1"));
+  Label1->setGeometry(12, 62, 307, 16);
+  E_New_Proj = new QLineEdit(this);
+  E_New_Proj->setObjectName(QStringLiteral("E_New_Proj"));
+  E_New_Proj->setGeometry(12, 80, 307, 24);
+  // E_New_ProjKeyPress: Enter acts as OK. No button is the dialog's default, so Enter runs
+  // Btn_OKClick exactly once.
+  connect(E_New_Proj, &QLineEdit::returnPressed, this, &TFNew_Project::Btn_OKClick);
+
+  P_Button = new QWidget(this);
+  P_Button->setObjectName(QStringLiteral("P_Button"));
+  P_Button->setGeometry(0, 116, 331, 46);
+  Btn_OK = make_button(P_Button, "Btn_OK", Glyph::Ok);
+  Btn_OK->setGeometry(123, 6, 96, 30);
+  Btn_Cancel = make_button(P_Button, "Btn_Cancel", Glyph::Cancel);
+  Btn_Cancel->setGeometry(225, 6, 96, 30);
+  connect(Btn_OK, &QPushButton::clicked, this, &TFNew_Project::Btn_OKClick);
+  connect(Btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
+
+  FormCreate();
+}
+
+void TFNew_Project::FormCreate() {
+  const ProductInfo& info = product(ctx_.product_type);
+  L_SW_Code->setText(QString::fromUtf8(info.sw_code.data(), info.sw_code.size()));
+  setFixedSize(331, 162);
+  Set_Lang();
+}
+
+void TFNew_Project::FormShow() {
+  E_New_Proj->clear();
+  E_New_Proj->setFocus();
+}
+
+void TFNew_Project::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  FormShow();
+}
+
+void TFNew_Project::Btn_OKClick() {
+  const std::string name = E_New_Proj->text().toStdString();
+  const CreateResult result = create_configuration(ctx_.folders.projects, name);
+  if (result.refusal != NameRefusal::None) {
+    if (ctx_.services.prompter != nullptr) {
+      ctx_.services.prompter->error(this, ctx_.text(static_cast<int>(result.refusal)));
+    }
+    return;
+  }
+  ctx_.settings.Conf_Name = name;
+  ctx_.Conf_Folder = result.folder;
+  ctx_.files = Set_Files(ctx_.Conf_Folder);
+  accept();
+}
+
+void TFNew_Project::Set_Lang() {
+  setWindowTitle(ctx_.text(25));
+  L_SW_Desc->setText(ctx_.text(26));
+  Label1->setText(ctx_.text(27));
+  Btn_OK->setText(ctx_.text(28));
+  Btn_Cancel->setText(ctx_.text(29));
+}
+
+}  // namespace orv::gui

@@ -1,0 +1,124 @@
+#include "gui/open_conf_dialog.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "gui/look.h"
+
+namespace orv::gui {
+
+TFOpenConf::TFOpenConf(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
+  setObjectName(QStringLiteral("FOpenConf"));
+  apply_window_look(this);
+
+  P_Title = new QWidget(this);
+  P_Title->setObjectName(QStringLiteral("P_Title"));
+  style_header_panel(P_Title);
+  P_Title->setFixedHeight(52);
+  L_SW_Code = new QLabel(P_Title);
+  L_SW_Code->setObjectName(QStringLiteral("L_SW_Code"));
+  style_header_code(L_SW_Code, 16);
+  L_SW_Desc = new QLabel(P_Title);
+  L_SW_Desc->setObjectName(QStringLiteral("L_SW_Desc"));
+  style_header_desc(L_SW_Desc);
+  auto* title_layout = new QVBoxLayout(P_Title);
+  title_layout->setContentsMargins(12, 4, 12, 4);
+  title_layout->setSpacing(0);
+  title_layout->addWidget(L_SW_Code);
+  title_layout->addWidget(L_SW_Desc);
+
+  Label1 = new QLabel(this);
+  Label1->setObjectName(QStringLiteral("Label1"));
+  ListBox1 = new QListWidget(this);
+  ListBox1->setObjectName(QStringLiteral("ListBox1"));
+  ListBox1->setSelectionMode(QAbstractItemView::SingleSelection);
+  ListBox1->setSortingEnabled(false);
+  connect(ListBox1, &QListWidget::currentRowChanged, this, [this] {
+    if (!filling_) ListBox1Click();
+  });
+
+  P_Button = new QWidget(this);
+  P_Button->setObjectName(QStringLiteral("P_Button"));
+  Btn_OK = make_button(P_Button, "Btn_OK", Glyph::Ok);
+  Btn_OK->setFixedSize(96, 30);
+  Btn_Cancel = make_button(P_Button, "Btn_Cancel", Glyph::Cancel);
+  Btn_Cancel->setFixedSize(96, 30);
+  auto* button_layout = new QHBoxLayout(P_Button);
+  button_layout->setContentsMargins(0, 0, 0, 0);
+  button_layout->addStretch(1);
+  button_layout->addWidget(Btn_OK);
+  button_layout->addWidget(Btn_Cancel);
+  connect(Btn_OK, &QPushButton::clicked, this, &QDialog::accept);
+  connect(Btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
+
+  auto* body = new QVBoxLayout;
+  body->setContentsMargins(12, 10, 12, 10);
+  body->setSpacing(6);
+  body->addWidget(Label1);
+  body->addWidget(ListBox1, 1);
+  body->addWidget(P_Button);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(P_Title);
+  layout->addLayout(body, 1);
+
+  FormCreate();
+}
+
+void TFOpenConf::FormCreate() {
+  const ProductInfo& info = product(ctx_.product_type);
+  L_SW_Code->setText(QString::fromUtf8(info.sw_code.data(), info.sw_code.size()));
+  setMinimumSize(260, 220);
+  resize(377, 351);
+  Set_Lang();
+}
+
+void TFOpenConf::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  FormShow();
+}
+
+void TFOpenConf::FormShow() {
+  Load_Existing_Configuration();
+  filling_ = true;
+  ListBox1->clear();
+  for (const std::string& name : SL)
+    ListBox1->addItem(QString::fromStdString(name));
+  // The active configuration's name is what follows PROJECTS and the separator in Conf_Folder.
+  const QString current = ctx_.has_configuration()
+                              ? QString::fromStdString(ctx_.Conf_Folder.filename().string())
+                              : QString();
+  int index = Search_Open_Conf(current);
+  if (index < 0 && !SL.empty()) index = 0;
+  if (index >= 0) {
+    ListBox1->setCurrentRow(index);
+    Name_Conf = ListBox1->item(index)->text();
+  }
+  filling_ = false;
+}
+
+void TFOpenConf::Load_Existing_Configuration() {
+  SL = list_configurations(ctx_.folders.projects);
+}
+
+int TFOpenConf::Search_Open_Conf(const QString& snc) const {
+  return orv::Search_Open_Conf(SL, snc.toStdString());
+}
+
+void TFOpenConf::ListBox1Click() {
+  if (QListWidgetItem* item = ListBox1->currentItem()) Name_Conf = item->text();
+}
+
+void TFOpenConf::Set_Lang() {
+  setWindowTitle(ctx_.text(33));
+  L_SW_Desc->setText(ctx_.text(34));
+  Label1->setText(ctx_.text(35));
+  Btn_OK->setText(ctx_.text(36));
+  Btn_Cancel->setText(ctx_.text(37));
+}
+
+}  // namespace orv::gui

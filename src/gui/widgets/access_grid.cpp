@@ -1,0 +1,637 @@
+#include "gui/widgets/access_grid.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QItemSelection>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStringListModel>
+#include <QStyle>
+#include <algorithm>
+#include <functional>
+#include <limits>
+#include <utility>
+
+namespace orv::gui {
+
+namespace {
+
+std::vector<int> check_columns_of(const std::vector<GridCellKind>& kinds) {
+  std::vector<int> out;
+  for (std::size_t c = 0; c < kinds.size(); ++c) {
+    if (kinds[c] == GridCellKind::CheckBox) out.push_back(static_cast<int>(c));
+  }
+  return out;
+}
+
+bool is_checked(const std::string& text) {
+  std::size_t b = 0;
+  std::size_t e = text.size();
+  while (b < e && static_cast<unsigned char>(text[b]) <= ' ')
+    ++b;
+  while (e > b && static_cast<unsigned char>(text[e - 1]) <= ' ')
+    --e;
+  return e - b == 1 && (text[b] == 'Y' || text[b] == 'y');
+}
+
+bool is_list(GridCellKind kind) {
+  return kind == GridCellKind::PickList || kind == GridCellKind::ListFree;
+}
+
+// The combo box of a pick list. Choosing from its open list ends the editing, as a spreadsheet's
+// drop-down does; typing on it picks the entry that starts with the typed text.
+class PickListEditor : public QComboBox {
+ public:
+  using QComboBox::QComboBox;
+  std::function<void()> on_popup_closed;
+
+  void hidePopup() override {
+    QComboBox::hidePopup();
+    if (on_popup_closed) on_popup_closed();
+  }
+};
+
+}  // namespace
+
+// ---- model -----------------------------------------------------------------------------------
+
+AccessGridModel::AccessGridModel(int rows, std::vector<GridCellKind> kinds, QObject* parent)
+    : QAbstractTableModel(parent),
+      table_(rows, static_cast<int>(kinds.size()), check_columns_of(kinds)),
+      kinds_(std::move(kinds)),
+      choices_(kinds_.size(), nullptr) {
+  for (int c = 0; c < static_cast<int>(kinds_.size()); ++c)
+    headers_.append(QString());
+  table_.reset({});
+}
+
+AccessGridModel::~AccessGridModel() = default;
+
+void AccessGridModel::table_changed() {
+  if (table_.row_count() == 0) return;
+  emit dataChanged(index(0, 0), index(table_.row_count() - 1, table_.column_count() - 1));
+}
+
+void AccessGridModel::column_changed(int column) {
+  if (table_.row_count() == 0) return;
+  emit dataChanged(index(0, column), index(table_.row_count() - 1, column));
+}
+
+GridCellKind AccessGridModel::kind(int column) const {
+  if (column < 0 || column >= static_cast<int>(kinds_.size())) return GridCellKind::RowNumber;
+  return kinds_[static_cast<std::size_t>(column)];
+}
+
+void AccessGridModel::set_headers(const QStringList& titles) {
+  for (int c = 0; c < headers_.size() && c < titles.size(); ++c)
+    headers_[c] = titles[c];
+  emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
+}
+
+QString AccessGridModel::header(int column) const {
+  return headers_.value(column);
+}
+
+void AccessGridModel::set_choices(int column, const QStringList& choices) {
+  if (column < 0 || column >= static_cast<int>(choices_.size())) return;
+  auto& model = choices_[static_cast<std::size_t>(column)];
+  if (model == nullptr) model = new QStringListModel(this);
+  if (model->stringList() != choices) model->setStringList(choices);
+}
+
+QStringListModel* AccessGridModel::choices(int column) const {
+  if (column < 0 || column >= static_cast<int>(choices_.size())) return nullptr;
+  return choices_[static_cast<std::size_t>(column)];
+}
+
+QString AccessGridModel::cell(int row, int column) const {
+  return QString::fromStdString(table_.cell(row, column));
+}
+
+void AccessGridModel::edit_cell(int row, int column, const QString& text) {
+  if (!table_.valid_row(row) || column <= 0 || column >= table_.column_count()) return;
+  std::string value = text.toStdString();
+  if (table_.cell(row, column) == value) return;
+  table_.set_cell(row, column, std::move(value));
+  const QModelIndex i = index(row - 1, column);
+  emit dataChanged(i, i);
+  emit cells_edited(row, row, column, column);
+}
+
+void AccessGridModel::toggle(int row, int column) {
+  if (kind(column) != GridCellKind::CheckBox) return;
+  edit_cell(row, column,
+            is_checked(table_.cell(row, column)) ? QStringLiteral("N") : QStringLiteral("Y"));
+}
+
+CellBlock AccessGridModel::block(int first_row, int last_row, int first_column,
+                                 int last_column) const {
+  CellBlock out;
+  for (int r = first_row; r <= last_row; ++r) {
+    std::vector<std::string> line;
+    for (int c = first_column; c <= last_column; ++c)
+      line.push_back(table_.cell(r, c));
+    out.push_back(std::move(line));
+  }
+  return out;
+}
+
+void AccessGridModel::paste_block(int row, int column, const CellBlock& block) {
+  int last_row = 0;
+  int first_column = table_.column_count();
+  int last_column = 0;
+  for (std::size_t i = 0; i < block.size(); ++i) {
+    const int r = row + static_cast<int>(i);
+    if (!table_.valid_row(r)) break;
+    for (std::size_t j = 0; j < block[i].size(); ++j) {
+      const int c = column + static_cast<int>(j);
+      if (c <= 0) continue;
+      if (c >= table_.column_count()) break;
+      table_.set_cell(
+          r, c, kind(c) == GridCellKind::CheckBox ? pasted_check_text(block[i][j]) : block[i][j]);
+      last_row = r;
+      first_column = std::min(first_column, c);
+      last_column = std::max(last_column, c);
+    }
+  }
+  if (last_row == 0) return;
+  emit dataChanged(index(row - 1, first_column), index(last_row - 1, last_column));
+  emit cells_edited(row, last_row, first_column, last_column);
+}
+
+void AccessGridModel::clear_cells(const QModelIndexList& cells) {
+  int first_row = table_.row_count() + 1;
+  int last_row = 0;
+  int first_column = table_.column_count();
+  int last_column = 0;
+  for (const QModelIndex& i : cells) {
+    const GridCellKind k = kind(i.column());
+    if (k == GridCellKind::RowNumber || k == GridCellKind::CheckBox) continue;
+    const int r = i.row() + 1;
+    if (table_.cell(r, i.column()).empty()) continue;
+    table_.set_cell(r, i.column(), std::string());
+    first_row = std::min(first_row, r);
+    last_row = std::max(last_row, r);
+    first_column = std::min(first_column, i.column());
+    last_column = std::max(last_column, i.column());
+  }
+  if (last_row == 0) return;
+  emit dataChanged(index(first_row - 1, first_column), index(last_row - 1, last_column));
+  emit cells_edited(first_row, last_row, first_column, last_column);
+}
+
+int AccessGridModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : table_.row_count();
+}
+
+int AccessGridModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : table_.column_count();
+}
+
+QVariant AccessGridModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid()) return {};
+  const int row = index.row() + 1;
+  const GridCellKind k = kind(index.column());
+  switch (role) {
+    case Qt::DisplayRole:
+      if (k == GridCellKind::CheckBox) return {};
+      return QString::fromStdString(table_.cell(row, index.column()));
+    case Qt::EditRole:
+      return QString::fromStdString(table_.cell(row, index.column()));
+    case Qt::CheckStateRole:
+      if (k != GridCellKind::CheckBox) return {};
+      return is_checked(table_.cell(row, index.column())) ? Qt::Checked : Qt::Unchecked;
+    case Qt::TextAlignmentRole:
+      if (k == GridCellKind::RowNumber) return int(Qt::AlignRight | Qt::AlignVCenter);
+      if (k == GridCellKind::CheckBox) return int(Qt::AlignCenter);
+      return int(Qt::AlignLeft | Qt::AlignVCenter);
+    case Qt::ToolTipRole:
+      // A check box holding some other text (written by hand) shows it on hover.
+      if (k == GridCellKind::CheckBox) {
+        const std::string& t = table_.cell(row, index.column());
+        if (t != "Y" && t != "N" && !t.empty()) return QString::fromStdString(t);
+      }
+      return {};
+    default:
+      return {};
+  }
+}
+
+bool AccessGridModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+  if (!index.isValid()) return false;
+  const GridCellKind k = kind(index.column());
+  if (k == GridCellKind::RowNumber) return false;
+  if (role == Qt::CheckStateRole && k == GridCellKind::CheckBox) {
+    const bool on = value.toInt() == Qt::Checked;
+    edit_cell(index.row() + 1, index.column(), on ? QStringLiteral("Y") : QStringLiteral("N"));
+    return true;
+  }
+  if (role != Qt::EditRole) return false;
+  edit_cell(index.row() + 1, index.column(), value.toString());
+  return true;
+}
+
+Qt::ItemFlags AccessGridModel::flags(const QModelIndex& index) const {
+  if (!index.isValid()) return Qt::NoItemFlags;
+  const GridCellKind k = kind(index.column());
+  Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+  if (k != GridCellKind::RowNumber && k != GridCellKind::CheckBox) f |= Qt::ItemIsEditable;
+  return f;
+}
+
+QVariant AccessGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (role != Qt::DisplayRole) return QAbstractTableModel::headerData(section, orientation, role);
+  if (orientation == Qt::Horizontal) return headers_.value(section);
+  return section + 1;
+}
+
+// ---- delegate --------------------------------------------------------------------------------
+
+AccessGridDelegate::AccessGridDelegate(AccessGridModel* model, QObject* parent)
+    : QStyledItemDelegate(parent), model_(model) {}
+
+void AccessGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                               const QModelIndex& index) const {
+  const GridCellKind k = model_->kind(index.column());
+  if (k != GridCellKind::CheckBox && k != GridCellKind::RowNumber) {
+    QStyledItemDelegate::paint(painter, option, index);
+    return;
+  }
+  QStyleOptionViewItem opt = option;
+  initStyleOption(&opt, index);
+  const QWidget* widget = option.widget;
+  QStyle* style = widget != nullptr ? widget->style() : QApplication::style();
+  if (k == GridCellKind::RowNumber) {
+    // The row numbers look like a header column.
+    if (!(opt.state & QStyle::State_Selected)) {
+      painter->fillRect(opt.rect, opt.palette.button());
+    }
+    style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+    return;
+  }
+  const bool checked = opt.checkState == Qt::Checked;
+  opt.features &= ~QStyleOptionViewItem::HasCheckIndicator;
+  opt.text.clear();
+  style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+
+  QStyleOptionViewItem box = option;
+  const int w = style->pixelMetric(QStyle::PM_IndicatorWidth, &option, widget);
+  const int h = style->pixelMetric(QStyle::PM_IndicatorHeight, &option, widget);
+  box.rect = QRect(option.rect.x() + (option.rect.width() - w) / 2,
+                   option.rect.y() + (option.rect.height() - h) / 2, w, h);
+  box.state = (option.state & ~(QStyle::State_On | QStyle::State_Off | QStyle::State_HasFocus)) |
+              (checked ? QStyle::State_On : QStyle::State_Off);
+  style->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &box, painter, widget);
+}
+
+QWidget* AccessGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                                          const QModelIndex& index) const {
+  const GridCellKind k = model_->kind(index.column());
+  QWidget* editor = nullptr;
+  if (k == GridCellKind::PickList || k == GridCellKind::ListFree) {
+    auto* combo = new PickListEditor(parent);
+    combo->setFrame(false);
+    combo->setEditable(k == GridCellKind::ListFree);
+    combo->setInsertPolicy(QComboBox::NoInsert);
+    combo->setMaxVisibleItems(16);
+    if (QStringListModel* list = model_->choices(index.column())) combo->setModel(list);
+    auto* self = const_cast<AccessGridDelegate*>(this);
+    QPointer<PickListEditor> guard(combo);
+    combo->on_popup_closed = [self, guard]() {
+      if (!guard) return;
+      emit self->commitData(guard);
+      emit self->closeEditor(guard, QAbstractItemDelegate::NoHint);
+    };
+    editor = combo;
+  } else if (k == GridCellKind::Text) {
+    editor = QStyledItemDelegate::createEditor(parent, option, index);
+  }
+  last_editor_ = editor;
+  return editor;
+}
+
+void AccessGridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
+  if (auto* combo = qobject_cast<QComboBox*>(editor)) {
+    const QString text = index.data(Qt::EditRole).toString();
+    combo->setCurrentIndex(combo->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive));
+    if (combo->isEditable()) combo->setEditText(text);
+    return;
+  }
+  QStyledItemDelegate::setEditorData(editor, index);
+}
+
+void AccessGridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
+                                      const QModelIndex& index) const {
+  if (auto* combo = qobject_cast<QComboBox*>(editor)) {
+    // A pick list left without a choice keeps the cell's text (a value written by hand).
+    if (!combo->isEditable() && combo->currentIndex() < 0) return;
+    model->setData(index, combo->currentText(), Qt::EditRole);
+    return;
+  }
+  QStyledItemDelegate::setModelData(editor, model, index);
+}
+
+// ---- view ------------------------------------------------------------------------------------
+
+AccessGrid::AccessGrid(int rows, std::vector<GridCellKind> kinds, QWidget* parent)
+    : QTableView(parent) {
+  const int columns = static_cast<int>(kinds.size());
+  model_ = new AccessGridModel(rows, std::move(kinds), this);
+  delegate_ = new AccessGridDelegate(model_, this);
+  setModel(model_);
+  setItemDelegate(delegate_);
+  content_widths_.assign(static_cast<std::size_t>(columns), 40);
+
+  // Every row has the same height: the view never measures rows, whatever their number.
+  verticalHeader()->hide();
+  verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  verticalHeader()->setMinimumSectionSize(1);
+  verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+  horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+  horizontalHeader()->setHighlightSections(false);
+  horizontalHeader()->setStretchLastSection(true);
+  horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+
+  setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::DoubleClicked |
+                  QAbstractItemView::EditKeyPressed);
+  setSelectionMode(QAbstractItemView::ExtendedSelection);
+  setSelectionBehavior(QAbstractItemView::SelectItems);
+  setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+  setWordWrap(false);
+  setTabKeyNavigation(true);
+  setCornerButtonEnabled(false);
+  setAlternatingRowColors(false);
+  if (rows > 0 && columns > 1) setCurrentIndex(model_->index(0, 1));
+}
+
+int AccessGrid::current_row() const {
+  const QModelIndex i = currentIndex();
+  return i.isValid() ? i.row() + 1 : 1;
+}
+
+void AccessGrid::set_current_cell(int row, int column) {
+  const QModelIndex i = model_->index(row - 1, column);
+  if (!i.isValid()) return;
+  selectionModel()->setCurrentIndex(i, QItemSelectionModel::ClearAndSelect);
+  scrollTo(i);
+}
+
+void AccessGrid::select_row(int row) {
+  const QModelIndex first = model_->index(row - 1, 0);
+  if (!first.isValid()) return;
+  const QModelIndex last = model_->index(row - 1, model_->columnCount() - 1);
+  selectionModel()->setCurrentIndex(first, QItemSelectionModel::NoUpdate);
+  selectionModel()->select(QItemSelection(first, last), QItemSelectionModel::ClearAndSelect);
+  row_anchor_ = row;
+}
+
+void AccessGrid::set_headers(const QStringList& titles) {
+  model_->set_headers(titles);
+  size_columns();
+}
+
+void AccessGrid::set_content_widths(const std::vector<int>& widths) {
+  for (std::size_t c = 0; c < widths.size() && c < content_widths_.size(); ++c) {
+    content_widths_[c] = widths[c];
+  }
+  size_columns();
+}
+
+void AccessGrid::size_columns() {
+  const QFontMetrics fm(horizontalHeader()->font());
+  const int margin = 2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, this) + 10;
+  for (int c = 0; c < model_->columnCount(); ++c) {
+    const int title = fm.horizontalAdvance(model_->header(c)) + margin;
+    setColumnWidth(c, std::max(content_widths_[static_cast<std::size_t>(c)], title));
+  }
+}
+
+int AccessGrid::needed_width() const {
+  int width = 2 * frameWidth() + verticalScrollBar()->sizeHint().width() + 2;
+  const QFontMetrics fm(horizontalHeader()->font());
+  const int margin = 2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, this) + 10;
+  for (int c = 0; c < model_->columnCount(); ++c) {
+    if (isColumnHidden(c)) continue;
+    // The stretched last column may be wider than it needs; count what it needs.
+    width += std::max(content_widths_[static_cast<std::size_t>(c)],
+                      fm.horizontalAdvance(model_->header(c)) + margin);
+  }
+  return width;
+}
+
+bool AccessGrid::selection_bounds(int& first_row, int& last_row, int& first_column,
+                                  int& last_column) const {
+  const QModelIndexList cells = selectionModel()->selectedIndexes();
+  if (cells.isEmpty()) {
+    const QModelIndex i = currentIndex();
+    if (!i.isValid()) return false;
+    first_row = last_row = i.row() + 1;
+    first_column = last_column = i.column();
+    return true;
+  }
+  first_row = first_column = std::numeric_limits<int>::max();
+  last_row = last_column = -1;
+  for (const QModelIndex& i : cells) {
+    first_row = std::min(first_row, i.row() + 1);
+    last_row = std::max(last_row, i.row() + 1);
+    first_column = std::min(first_column, i.column());
+    last_column = std::max(last_column, i.column());
+  }
+  return true;
+}
+
+void AccessGrid::copy_block() {
+  int r0, r1, c0, c1;
+  if (!selection_bounds(r0, r1, c0, c1)) return;
+  QApplication::clipboard()->setText(
+      QString::fromStdString(cells_to_tsv(model_->block(r0, r1, c0, c1))));
+}
+
+void AccessGrid::cut_block() {
+  copy_block();
+  clear_block();
+}
+
+void AccessGrid::paste_block() {
+  const CellBlock block = tsv_to_cells(QApplication::clipboard()->text().toStdString());
+  if (block.empty()) return;
+  int r0, r1, c0, c1;
+  if (!selection_bounds(r0, r1, c0, c1)) return;
+  const QModelIndexList cells = selectionModel()->selectedIndexes();
+  if (block.size() == 1 && block[0].size() == 1 && cells.size() > 1) {
+    // One copied cell fills every selected cell, as in a spreadsheet.
+    CellBlock filled(static_cast<std::size_t>(r1 - r0 + 1),
+                     std::vector<std::string>(static_cast<std::size_t>(c1 - c0 + 1)));
+    // Cells of the bounding rectangle that are not selected keep their text.
+    for (int r = r0; r <= r1; ++r) {
+      for (int c = c0; c <= c1; ++c) {
+        const bool selected = selectionModel()->isSelected(model_->index(r - 1, c));
+        filled[static_cast<std::size_t>(r - r0)][static_cast<std::size_t>(c - c0)] =
+            selected ? block[0][0] : table().cell(r, c);
+      }
+    }
+    model_->paste_block(r0, c0, filled);
+    return;
+  }
+  model_->paste_block(r0, c0, block);
+  // The pasted block becomes the selection.
+  const int rows = static_cast<int>(block.size());
+  std::size_t widest = 0;
+  for (const auto& line : block)
+    widest = std::max(widest, line.size());
+  const QModelIndex tl = model_->index(r0 - 1, std::max(c0, 0));
+  const QModelIndex br =
+      model_->index(std::min(r0 + rows - 1, model_->grid_row_count()) - 1,
+                    std::min(c0 + static_cast<int>(widest) - 1, model_->columnCount() - 1));
+  if (tl.isValid() && br.isValid()) {
+    selectionModel()->select(QItemSelection(tl, br), QItemSelectionModel::ClearAndSelect);
+  }
+}
+
+void AccessGrid::clear_block() {
+  model_->clear_cells(selectionModel()->selectedIndexes());
+}
+
+void AccessGrid::move_current(int row_step, int column_step) {
+  const QModelIndex i = currentIndex();
+  if (!i.isValid()) return;
+  const int row = std::clamp(i.row() + row_step, 0, model_->rowCount() - 1);
+  const int column = std::clamp(i.column() + column_step, 0, model_->columnCount() - 1);
+  const QModelIndex next = model_->index(row, column);
+  selectionModel()->setCurrentIndex(next, QItemSelectionModel::ClearAndSelect);
+  scrollTo(next);
+}
+
+QRect AccessGrid::check_area(const QModelIndex& index) const {
+  const QRect cell = visualRect(index);
+  const int side = std::min(cell.width(), cell.height());
+  return QRect(cell.x() + (cell.width() - side) / 2, cell.y() + (cell.height() - side) / 2, side,
+               side);
+}
+
+void AccessGrid::keyPressEvent(QKeyEvent* event) {
+  if (state() == QAbstractItemView::EditingState) {
+    QTableView::keyPressEvent(event);
+    return;
+  }
+  if (event->matches(QKeySequence::Copy)) {
+    copy_block();
+    return;
+  }
+  if (event->matches(QKeySequence::Cut)) {
+    cut_block();
+    return;
+  }
+  if (event->matches(QKeySequence::Paste)) {
+    paste_block();
+    return;
+  }
+  const QModelIndex current = currentIndex();
+  const GridCellKind kind = model_->kind(current.column());
+  const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+  switch (event->key()) {
+    case Qt::Key_Delete:
+    case Qt::Key_Backspace:
+      clear_block();
+      return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      if (mods == Qt::NoModifier || mods == Qt::ShiftModifier) {
+        move_current(mods == Qt::ShiftModifier ? -1 : 1, 0);
+        return;
+      }
+      break;
+    case Qt::Key_Space:
+      if (kind == GridCellKind::CheckBox && mods == Qt::NoModifier) {
+        model_->toggle(current.row() + 1, current.column());
+        return;
+      }
+      if (kind == GridCellKind::PickList && mods == Qt::NoModifier) {
+        if (edit(current, QAbstractItemView::EditKeyPressed, event)) return;
+      }
+      break;
+    case Qt::Key_Y:
+    case Qt::Key_N:
+      if (kind == GridCellKind::CheckBox && (mods & ~Qt::ShiftModifier) == Qt::NoModifier) {
+        model_->edit_cell(current.row() + 1, current.column(),
+                          event->key() == Qt::Key_Y ? QStringLiteral("Y") : QStringLiteral("N"));
+        return;
+      }
+      break;
+    case Qt::Key_F4:
+    case Qt::Key_Down:
+      if (is_list(kind) && (event->key() == Qt::Key_F4 || mods == Qt::AltModifier)) {
+        if (edit(current, QAbstractItemView::EditKeyPressed, event)) {
+          if (auto* combo = qobject_cast<QComboBox*>(delegate_->last_editor())) combo->showPopup();
+        }
+        return;
+      }
+      break;
+    default:
+      break;
+  }
+  QTableView::keyPressEvent(event);
+}
+
+bool AccessGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
+  const bool opened = QTableView::edit(index, trigger, event);
+  // A pick list opened by a double click, F2 or Space shows its entries at once.
+  if (opened &&
+      (trigger == QAbstractItemView::DoubleClicked ||
+       (trigger == QAbstractItemView::EditKeyPressed && event != nullptr &&
+        event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() != Qt::Key_F4 &&
+        static_cast<QKeyEvent*>(event)->key() != Qt::Key_Down))) {
+    if (model_->kind(index.column()) == GridCellKind::PickList) {
+      if (auto* combo = qobject_cast<QComboBox*>(delegate_->last_editor())) combo->showPopup();
+    }
+  }
+  return opened;
+}
+
+void AccessGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
+  QTableView::closeEditor(editor, hint);
+  // Enter in an editor commits and moves down, as in a spreadsheet.
+  if (hint == QAbstractItemDelegate::SubmitModelCache) move_current(1, 0);
+}
+
+void AccessGrid::mousePressEvent(QMouseEvent* event) {
+  const QModelIndex index = indexAt(event->position().toPoint());
+  pressed_ = index;
+  if (index.isValid() && index.column() == 0 && event->button() == Qt::LeftButton) {
+    // A click on a row number selects the whole row; with Shift, every row from the last one.
+    setFocus(Qt::MouseFocusReason);
+    const int row = index.row() + 1;
+    if ((event->modifiers() & Qt::ShiftModifier) && row_anchor_ > 0) {
+      const int a = std::min(row_anchor_, row);
+      const int b = std::max(row_anchor_, row);
+      selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+      selectionModel()->select(
+          QItemSelection(model_->index(a - 1, 0), model_->index(b - 1, model_->columnCount() - 1)),
+          QItemSelectionModel::ClearAndSelect);
+    } else {
+      select_row(row);
+    }
+    event->accept();
+    return;
+  }
+  QTableView::mousePressEvent(event);
+}
+
+void AccessGrid::mouseReleaseEvent(QMouseEvent* event) {
+  const QModelIndex index = indexAt(event->position().toPoint());
+  if (index.isValid() && index == pressed_ && event->button() == Qt::LeftButton &&
+      event->modifiers() == Qt::NoModifier &&
+      model_->kind(index.column()) == GridCellKind::CheckBox &&
+      check_area(index).contains(event->position().toPoint())) {
+    model_->toggle(index.row() + 1, index.column());
+  }
+  pressed_ = QPersistentModelIndex();
+  QTableView::mouseReleaseEvent(event);
+}
+
+}  // namespace orv::gui

@@ -1,0 +1,168 @@
+// The grid of every access table (KNX objects, Modbus read and write requests): a fixed number of
+// rows of text cells held in one AccessTable, shown through a model/view table so that a thousand
+// rows cost no more than the rows on screen. Column 0 holds the row number; the data columns are
+// check boxes ("Y"/"N"), pick lists, pick lists that accept typed text, or free text.
+//
+// It edits like a spreadsheet: typing starts editing, Enter moves down and Tab right, F4, Alt+Down
+// or Space open a pick list, Space or a click toggles a check box, Delete empties the selected
+// text cells, and Ctrl+C / Ctrl+X / Ctrl+V copy, cut and paste a block of cells through the
+// system clipboard as tab-separated text.
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QPersistentModelIndex>
+#include <QPointer>
+#include <QStringList>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <memory>
+#include <vector>
+
+#include "core/grid/cell_block.h"
+#include "core/grid/row_commands.h"
+
+class QStringListModel;
+
+namespace orv::gui {
+
+enum class GridCellKind {
+  RowNumber,  // column 0: not edited, a click selects the row
+  CheckBox,   // "Y" checked, "N" unchecked, "" emptied (shown unchecked)
+  Text,       // free text
+  PickList,   // one of the offered texts
+  ListFree,   // offered texts or any typed text
+};
+
+class AccessGridModel : public QAbstractTableModel {
+  Q_OBJECT
+
+ public:
+  // `rows` rows below the header; one kind per column, kinds[0] is the row-number column.
+  AccessGridModel(int rows, std::vector<GridCellKind> kinds, QObject* parent = nullptr);
+  ~AccessGridModel() override;
+
+  // The cells, rows 1 .. rows. After changing them directly call table_changed().
+  const AccessTable& table() const { return table_; }
+  AccessTable& table() { return table_; }
+  // Repaints the whole table (after loading or a row command).
+  void table_changed();
+  // Repaints column `column` of every row (a renumbering of column 0).
+  void column_changed(int column);
+
+  GridCellKind kind(int column) const;
+  int grid_row_count() const { return table_.row_count(); }
+
+  void set_headers(const QStringList& titles);
+  QString header(int column) const;
+  // The texts a pick list offers; shared by every editor of the column.
+  void set_choices(int column, const QStringList& choices);
+  QStringListModel* choices(int column) const;
+
+  // Text of a 1-based row, as the grid holds it.
+  QString cell(int row, int column) const;
+  // A change made by the user: writes the cell and reports cells_edited.
+  void edit_cell(int row, int column, const QString& text);
+  // Toggles a check-box cell: "Y" becomes "N", anything else "Y"; reports cells_edited.
+  void toggle(int row, int column);
+  // The cells of rows first..last and columns first_column..last_column (1-based rows).
+  CellBlock block(int first_row, int last_row, int first_column, int last_column) const;
+  // Writes `block` with its first cell at (row, column): cells beyond the table and in column 0
+  // are dropped, check-box cells take pasted_check_text. Reports cells_edited once.
+  void paste_block(int row, int column, const CellBlock& block);
+  // Empties the free-text and pick-list cells of `cells` (check boxes and column 0 stay).
+  void clear_cells(const QModelIndexList& cells);
+
+  int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+  int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+  Qt::ItemFlags flags(const QModelIndex& index) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+ signals:
+  // The user changed cells in rows first_row..last_row (1-based) and the columns given.
+  void cells_edited(int first_row, int last_row, int first_column, int last_column);
+
+ private:
+  AccessTable table_;
+  std::vector<GridCellKind> kinds_;
+  QStringList headers_;
+  std::vector<QStringListModel*> choices_;
+};
+
+// Draws check boxes centred and gives pick-list columns a combo box editor.
+class AccessGridDelegate : public QStyledItemDelegate {
+  Q_OBJECT
+
+ public:
+  explicit AccessGridDelegate(AccessGridModel* model, QObject* parent = nullptr);
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option,
+             const QModelIndex& index) const override;
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                        const QModelIndex& index) const override;
+  void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+  void setModelData(QWidget* editor, QAbstractItemModel* model,
+                    const QModelIndex& index) const override;
+
+  // The editor opened last (the grid opens a pick list's popup through it).
+  QWidget* last_editor() const { return last_editor_; }
+
+ private:
+  AccessGridModel* model_;
+  mutable QPointer<QWidget> last_editor_;
+};
+
+class AccessGrid : public QTableView {
+  Q_OBJECT
+
+ public:
+  AccessGrid(int rows, std::vector<GridCellKind> kinds, QWidget* parent = nullptr);
+
+  AccessGridModel* grid_model() const { return model_; }
+  AccessTable& table() { return model_->table(); }
+  const AccessTable& table() const { return model_->table(); }
+
+  // The row of the focused cell (1-based); 1 when no cell has the focus yet.
+  int current_row() const;
+  // Moves the focus to a cell (1-based row) and makes it the only selected cell.
+  void set_current_cell(int row, int column);
+  // Selects the whole row (1-based), as a click on its number does.
+  void select_row(int row);
+  // Whether a cell editor is open.
+  bool editing() const { return state() == QAbstractItemView::EditingState; }
+
+  // Header titles; the columns are then widened where a title or the content needs it.
+  void set_headers(const QStringList& titles);
+  // Least width of each column for its content (a pick list's longest text, an address).
+  void set_content_widths(const std::vector<int>& widths);
+  // Width of every visible column together, with the frame and the scroll bar.
+  int needed_width() const;
+
+  void copy_block();
+  void cut_block();
+  void paste_block();
+  void clear_block();
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+  void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
+
+ private:
+  void size_columns();
+  void move_current(int row_step, int column_step);
+  // The bounding rectangle of the selection, or the current cell.
+  bool selection_bounds(int& first_row, int& last_row, int& first_column, int& last_column) const;
+  QRect check_area(const QModelIndex& index) const;
+
+  AccessGridModel* model_;
+  AccessGridDelegate* delegate_;
+  std::vector<int> content_widths_;
+  QPersistentModelIndex pressed_;
+  int row_anchor_ = -1;
+};
+
+}  // namespace orv::gui

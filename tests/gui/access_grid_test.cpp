@@ -1,0 +1,269 @@
+// The access grid as a user meets it: typing, Enter and Tab, pick lists, check boxes, the row
+// numbers, and blocks of cells through the system clipboard.
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+#include <memory>
+
+#include "gui/widgets/access_grid.h"
+
+using namespace orv;
+using namespace orv::gui;
+
+namespace {
+
+// Column 1 check box, 2 text, 3 list with free typing, 4 pick list, 5 text.
+constexpr int kCheck = 1;
+constexpr int kText = 2;
+constexpr int kFree = 3;
+constexpr int kPick = 4;
+constexpr int kLast = 5;
+
+}  // namespace
+
+class AccessGridTest : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<AccessGrid> grid;
+
+  std::string cell(int row, int column) const { return grid->table().cell(row, column); }
+  QWidget* focus() const { return QApplication::focusWidget(); }
+  void type(const QString& text) {
+    for (QChar ch : text)
+      QTest::keyClick(focus(), ch.toLatin1());
+  }
+  QPoint center(int row, int column) const {
+    return grid->visualRect(grid->model()->index(row - 1, column)).center();
+  }
+
+ private slots:
+  void init() {
+    grid = std::make_unique<AccessGrid>(
+        20, std::vector<GridCellKind>{GridCellKind::RowNumber, GridCellKind::CheckBox,
+                                      GridCellKind::Text, GridCellKind::ListFree,
+                                      GridCellKind::PickList, GridCellKind::Text});
+    grid->grid_model()->set_choices(kFree, {"Read", "Write"});
+    grid->grid_model()->set_choices(kPick, {"System", "Urgent", "Normal", "Low"});
+    grid->set_headers({"N", "Enable", "Source", "APCI", "Priority", "Mnemonic"});
+    grid->table().reset({{kCheck, "Y"}});
+    grid->resize(700, 400);
+    grid->show();
+    QApplication::setActiveWindow(grid.get());
+    QVERIFY(QTest::qWaitForWindowActive(grid.get()));
+    grid->setFocus();
+  }
+  void cleanup() { grid.reset(); }
+
+  void rows_have_one_fixed_height() {
+    QCOMPARE(grid->verticalHeader()->sectionResizeMode(0), QHeaderView::Fixed);
+    QCOMPARE(grid->model()->rowCount(), 20);
+    QCOMPARE(cell(20, 0), std::string("20"));
+  }
+
+  void typing_starts_editing_and_enter_moves_down() {
+    grid->set_current_cell(2, kText);
+    grid->table().set_cell(2, kText, "old");
+    type("1.1.5");
+    QVERIFY(grid->editing());
+    QTest::keyClick(focus(), Qt::Key_Return);
+    QTRY_VERIFY(!grid->editing());
+    QCOMPARE(cell(2, kText), std::string("1.1.5"));  // the typed text replaced the old one
+    QCOMPARE(grid->currentIndex().row(), 2);
+    QCOMPARE(grid->currentIndex().column(), kText);
+  }
+
+  void tab_commits_and_moves_right() {
+    grid->set_current_cell(1, kText);
+    type("abc");
+    QTest::keyClick(focus(), Qt::Key_Tab);
+    QTRY_COMPARE(cell(1, kText), std::string("abc"));
+    QCOMPARE(grid->currentIndex().row(), 0);
+    QCOMPARE(grid->currentIndex().column(), kFree);
+  }
+
+  void escape_keeps_the_old_text() {
+    grid->set_current_cell(1, kLast);
+    grid->table().set_cell(1, kLast, "keep");
+    type("zz");
+    QTest::keyClick(focus(), Qt::Key_Escape);
+    QTRY_VERIFY(!grid->editing());
+    QCOMPARE(cell(1, kLast), std::string("keep"));
+  }
+
+  void enter_without_editing_moves_down() {
+    grid->set_current_cell(3, kText);
+    QTest::keyClick(grid.get(), Qt::Key_Return);
+    QCOMPARE(grid->current_row(), 4);
+    QTest::keyClick(grid.get(), Qt::Key_Return, Qt::ShiftModifier);
+    QCOMPARE(grid->current_row(), 3);
+  }
+
+  void space_y_n_and_a_click_set_check_boxes() {
+    QSignalSpy edited(grid->grid_model(), &AccessGridModel::cells_edited);
+    grid->set_current_cell(1, kCheck);
+    QTest::keyClick(grid.get(), Qt::Key_Space);
+    QCOMPARE(cell(1, kCheck), std::string("N"));
+    QTest::keyClick(grid.get(), Qt::Key_Space);
+    QCOMPARE(cell(1, kCheck), std::string("Y"));
+    QTest::keyClick(grid.get(), Qt::Key_N);
+    QCOMPARE(cell(1, kCheck), std::string("N"));
+    QTest::keyClick(grid.get(), Qt::Key_Y);
+    QCOMPARE(cell(1, kCheck), std::string("Y"));
+    QCOMPARE(edited.count(), 4);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, center(4, kCheck));
+    QCOMPARE(cell(4, kCheck), std::string("N"));
+    // An emptied check box (after Insert Row) is shown unchecked and a click checks it.
+    grid->table().set_cell(5, kCheck, "");
+    QCOMPARE(grid->model()->data(grid->model()->index(4, kCheck), Qt::CheckStateRole).toInt(),
+             int(Qt::Unchecked));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, center(5, kCheck));
+    QCOMPARE(cell(5, kCheck), std::string("Y"));
+    // Check boxes are never opened as text editors.
+    grid->set_current_cell(6, kCheck);
+    QTest::keyClick(grid.get(), Qt::Key_A);
+    QVERIFY(!grid->editing());
+    QCOMPARE(cell(6, kCheck), std::string("Y"));
+  }
+
+  void typing_on_a_pick_list_picks_the_matching_entry() {
+    grid->set_current_cell(2, kPick);
+    QTest::keyClick(grid.get(), Qt::Key_L, Qt::NoModifier);
+    QVERIFY(grid->editing());
+    QTest::keyClick(focus(), Qt::Key_Return);
+    QTRY_COMPARE(cell(2, kPick), std::string("Low"));
+  }
+
+  void f4_opens_the_pick_list_and_a_choice_ends_the_editing() {
+    grid->set_current_cell(3, kPick);
+    QTest::keyClick(grid.get(), Qt::Key_F4);
+    QVERIFY(grid->editing());
+    auto* combo = grid->findChild<QComboBox*>();
+    QVERIFY(combo != nullptr);
+    QTRY_VERIFY(combo->view()->isVisible());
+    combo->setCurrentIndex(1);
+    combo->hidePopup();
+    QTRY_VERIFY(!grid->editing());
+    QCOMPARE(cell(3, kPick), std::string("Urgent"));
+  }
+
+  void a_pick_list_keeps_a_text_it_does_not_offer() {
+    grid->table().set_cell(1, kPick, "normal");
+    grid->set_current_cell(1, kPick);
+    QTest::keyClick(grid.get(), Qt::Key_F2);
+    QVERIFY(grid->editing());
+    QTest::keyClick(focus(), Qt::Key_Escape);
+    QTRY_VERIFY(!grid->editing());
+    QCOMPARE(cell(1, kPick), std::string("normal"));
+  }
+
+  void a_list_with_free_typing_takes_any_text() {
+    grid->set_current_cell(1, kFree);
+    type("512");
+    QTest::keyClick(focus(), Qt::Key_Return);
+    QTRY_COMPARE(cell(1, kFree), std::string("512"));
+  }
+
+  void a_click_on_a_row_number_selects_the_row_and_shift_extends() {
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, center(3, 0));
+    QCOMPARE(grid->current_row(), 3);
+    QCOMPARE(grid->selectionModel()->selectedIndexes().size(), 6);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::ShiftModifier, center(5, 0));
+    QCOMPARE(grid->selectionModel()->selectedIndexes().size(), 18);
+    QCOMPARE(grid->current_row(), 5);
+  }
+
+  void ctrl_c_puts_the_block_on_the_clipboard_as_tab_separated_text() {
+    grid->table().set_cell(1, kText, "1.1.1");
+    grid->table().set_cell(2, kText, "1.1.2");
+    grid->table().set_cell(2, kCheck, "N");
+    grid->selectionModel()->select(
+        QItemSelection(grid->model()->index(0, kCheck), grid->model()->index(1, kText)),
+        QItemSelectionModel::ClearAndSelect);
+    QTest::keyClick(grid.get(), Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("Y\t1.1.1\nN\t1.1.2"));
+  }
+
+  void ctrl_v_pastes_a_spreadsheet_block() {
+    QApplication::clipboard()->setText(
+        QStringLiteral("TRUE\t1.1.7\tWrite\tLow\r\nfalse\t\"with\ttab\"\tRead\tSystem\r\n"));
+    grid->set_current_cell(2, kCheck);
+    QSignalSpy edited(grid->grid_model(), &AccessGridModel::cells_edited);
+    QTest::keyClick(grid.get(), Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(cell(2, kCheck), std::string("Y"));
+    QCOMPARE(cell(2, kText), std::string("1.1.7"));
+    QCOMPARE(cell(2, kPick), std::string("Low"));
+    QCOMPARE(cell(3, kCheck), std::string("N"));
+    QCOMPARE(cell(3, kText), std::string("with\ttab"));
+    QCOMPARE(cell(3, 0), std::string("3"));
+    QCOMPARE(edited.count(), 1);
+    QCOMPARE(edited.first().at(2).toInt(), kCheck);
+  }
+
+  void pasted_rows_with_their_numbers_land_on_the_same_columns() {
+    grid->table().set_cell(1, kText, "a");
+    grid->table().set_cell(1, kLast, "z");
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, center(1, 0));
+    QTest::keyClick(grid.get(), Qt::Key_C, Qt::ControlModifier);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, center(19, 0));
+    QTest::keyClick(grid.get(), Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(cell(19, 0), std::string("19"));
+    QCOMPARE(cell(19, kText), std::string("a"));
+    QCOMPARE(cell(19, kLast), std::string("z"));
+  }
+
+  void a_block_past_the_last_row_is_cut_off() {
+    QApplication::clipboard()->setText(QStringLiteral("a\nb\nc"));
+    grid->set_current_cell(19, kText);
+    QTest::keyClick(grid.get(), Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(cell(19, kText), std::string("a"));
+    QCOMPARE(cell(20, kText), std::string("b"));
+  }
+
+  void one_copied_cell_fills_the_selection() {
+    QApplication::clipboard()->setText(QStringLiteral("x"));
+    grid->selectionModel()->select(
+        QItemSelection(grid->model()->index(0, kText), grid->model()->index(2, kText)),
+        QItemSelectionModel::ClearAndSelect);
+    QTest::keyClick(grid.get(), Qt::Key_V, Qt::ControlModifier);
+    for (int r = 1; r <= 3; ++r)
+      QCOMPARE(cell(r, kText), std::string("x"));
+    QCOMPARE(cell(4, kText), std::string());
+  }
+
+  void delete_empties_text_cells_and_leaves_check_boxes() {
+    grid->table().set_cell(1, kText, "a");
+    grid->table().set_cell(1, kPick, "Low");
+    grid->selectionModel()->select(
+        QItemSelection(grid->model()->index(0, 0), grid->model()->index(0, kLast)),
+        QItemSelectionModel::ClearAndSelect);
+    QTest::keyClick(grid.get(), Qt::Key_Delete);
+    QCOMPARE(cell(1, kText), std::string());
+    QCOMPARE(cell(1, kPick), std::string());
+    QCOMPARE(cell(1, kCheck), std::string("Y"));
+    QCOMPARE(cell(1, 0), std::string("1"));
+  }
+
+  void ctrl_x_cuts() {
+    grid->table().set_cell(4, kLast, "cut me");
+    grid->set_current_cell(4, kLast);
+    QTest::keyClick(grid.get(), Qt::Key_X, Qt::ControlModifier);
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("cut me"));
+    QCOMPARE(cell(4, kLast), std::string());
+  }
+
+  void row_numbers_cannot_be_edited() {
+    grid->set_current_cell(2, 0);
+    QTest::keyClick(grid.get(), Qt::Key_7);
+    QVERIFY(!grid->editing());
+    QCOMPARE(cell(2, 0), std::string("2"));
+    QVERIFY(!grid->model()->setData(grid->model()->index(1, 0), "9", Qt::EditRole));
+  }
+};
+
+QTEST_MAIN(AccessGridTest)
+#include "access_grid_test.moc"

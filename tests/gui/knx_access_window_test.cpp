@@ -1,0 +1,458 @@
+// The KNX Access window through its public face: loading at every showing, the row commands,
+// the renumbering of column 0, the data check on OK and the document it writes.
+#include <QLabel>
+#include <QPushButton>
+#include <QStringListModel>
+#include <QTest>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "core/knx/knx_access.h"
+#include "core/util/atomic_write.h"
+#include "gui/knx_access_window.h"
+#include "gui/support/grid_fakes.h"
+#include "gui/widgets/access_grid.h"
+
+using namespace orv;
+using namespace orv::gui;
+using orv::gui::test::GridContext;
+
+namespace {
+
+std::string read_text(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// A valid enabled object; `n` varies the addresses and the position.
+knx::ObjectRow object(int n) {
+  knx::ObjectRow o;
+  o.enable = "Y";
+  o.source_address = "1.1." + std::to_string(n);
+  o.destination_address = "1/2/" + std::to_string(n);
+  o.apci = "Write";
+  o.priority = "Low";
+  o.format = "None";
+  o.multiplication_factor = "";
+  o.extended = "N";
+  o.retest = "N";
+  o.on_command = "N";
+  o.on_change = "Y";
+  o.on_timer = "N";
+  o.poll_time = "0";
+  o.position = std::to_string(n % 1400);
+  o.bit_mode = "No";
+  o.length = "1";
+  o.timeout = "0";
+  o.mnemonic = "object " + std::to_string(n);
+  return o;
+}
+
+std::string object_xml(int n, const std::string& extra = "") {
+  return "<row Enable=\"Y\" Source_Address=\"1.1." + std::to_string(n) +
+         "\" Destination_Address=\"1/1/" + std::to_string(n) +
+         "\" APCI=\"Write\" Priority=\"Low\" Format=\"None\" MultiplicationFactor=\"\" "
+         "Extended=\"N\" ReTest=\"N\" On_Command=\"N\" On_Change=\"Y\" On_Timer=\"N\" "
+         "Poll_Time=\"0\" Position=\"" +
+         std::to_string(n % 1400) + "\" Bit_Mode=\"No\" Length=\"1\" TimeOut=\"0\" Mnemonic=\"m" +
+         std::to_string(n) + "\"" + extra + "/>";
+}
+
+std::string document(const std::string& rows) {
+  return "<BACnet_to_KNX><KNX_in_Read/><KNX_in_Write>" + rows + "</KNX_in_Write></BACnet_to_KNX>";
+}
+
+}  // namespace
+
+class KnxAccessWindowTest : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<GridContext> env;
+  std::unique_ptr<TFKNXAccess> window;
+
+  AccessGrid* grid() const { return window->ACG_KNX_in_Write; }
+  std::string cell(int row, int column) const { return grid()->table().cell(row, column); }
+  void set_cell(int row, int column, const std::string& text) {
+    grid()->table().set_cell(row, column, text);
+  }
+  void write_document(const std::string& text) {
+    QVERIFY(!write_file_atomic(env->ctx.files.knx_access, text));
+  }
+  // Shows the window anew (the loading runs) and forgets the boxes of earlier steps.
+  void show_window() {
+    window->hide();
+    window->show();
+  }
+  void fill_rows(int count) {
+    for (int r = 1; r <= count; ++r) {
+      const knx::ObjectRow o = object(r);
+      for (int c = 1; c < knx::kColumnCount; ++c)
+        set_cell(r, c, o.cell(c));
+    }
+    grid()->grid_model()->table_changed();
+  }
+  void click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
+  QPoint cell_center(int row, int column) const {
+    return grid()->visualRect(grid()->model()->index(row - 1, column)).center();
+  }
+
+ private slots:
+  void init() {
+    env = std::make_unique<GridContext>(4);
+    window = std::make_unique<TFKNXAccess>(env->ctx);
+  }
+  void cleanup() {
+    window.reset();
+    env.reset();
+  }
+
+  void controls_carry_their_names_and_texts() {
+    QCOMPARE(window->objectName(), QStringLiteral("FKNXAccess"));
+    for (const char* name :
+         {"P_Title", "L_SW_Code", "L_SW_Desc", "ACG_KNX_in_Write", "P_Button", "Btn_OK",
+          "Btn_Cancel", "Btn_DelRow", "Btn_InsRow", "Btn_CopyRow", "Btn_PasteRow"}) {
+      QVERIFY2(window->findChild<QWidget*>(QString::fromLatin1(name)) != nullptr, name);
+    }
+    QCOMPARE(window->windowTitle(), QStringLiteral("KNX Set Access"));
+    QCOMPARE(window->L_SW_Code->text(), QStringLiteral("CFG-K04"));
+    QCOMPARE(window->Btn_CopyRow->text(), QStringLiteral("Copy Row"));
+    QCOMPARE(grid()->model()->rowCount(), 1024);
+    QCOMPARE(grid()->model()->columnCount(), 19);
+    QCOMPARE(grid()->model()->headerData(7, Qt::Horizontal).toString(),
+             QStringLiteral("Mul. Factor"));
+    QCOMPARE(grid()->model()->headerData(10, Qt::Horizontal).toString(), QStringLiteral("OnCMD"));
+  }
+
+  void set_lang_takes_every_text_from_the_table() {
+    env->ctx.texts.set(168, "Accesso KNX");
+    env->ctx.texts.set(878, "Incolla");
+    env->ctx.texts.set(206, "Nome");
+    window->Set_Lang();
+    QCOMPARE(window->windowTitle(), QStringLiteral("Accesso KNX"));
+    QCOMPARE(window->Btn_PasteRow->text(), QStringLiteral("Incolla"));
+    QCOMPARE(grid()->model()->headerData(18, Qt::Horizontal).toString(), QStringLiteral("Nome"));
+  }
+
+  void showing_without_a_document_resets_every_row() {
+    set_cell(3, knx::ColSourceAddress, "left over");
+    set_cell(3, knx::ColEnable, "N");
+    window->show();
+    QCOMPARE(cell(3, knx::ColSourceAddress), std::string());
+    QCOMPARE(cell(3, knx::ColEnable), std::string("Y"));
+    QCOMPARE(cell(1024, 0), std::string("1024"));
+    QVERIFY(env->prompter.errors().isEmpty());
+    QCOMPARE(window->Max_Num_Byte, 1439);
+    const QStringList positions = grid()->grid_model()->choices(knx::ColPosition)->stringList();
+    QCOMPARE(positions.size(), 1439);
+    QCOMPARE(positions.first(), QStringLiteral("0"));
+    QCOMPARE(positions.last(), QStringLiteral("1438"));
+  }
+
+  void loading_fills_defaults_and_shows_normal_for_unknown_priorities() {
+    write_document(
+        document("<row Source_Address=\"1.1.1\" Destination_Address=\"1/1/1\" APCI=\"Read\" "
+                 "Extended=\"N\" ReTest=\"N\" On_Change=\"Y\" Poll_Time=\"\" Position=\"0\" "
+                 "Bit_Mode=\"No\" Length=\"1\" Mnemonic=\"\"/>" +
+                 object_xml(2, "") + object_xml(3, "")));
+    // Row 2 and 3 carry priorities the window does not know as written.
+    std::string text = read_text(env->ctx.files.knx_access);
+    const auto p2 = text.find("Priority=\"Low\"");
+    text.replace(p2, 14, "Priority=\"normal\"");
+    const auto p3 = text.find("Priority=\"Low\"");
+    text.replace(p3, 14, "Priority=\"High\"");
+    write_document(text);
+
+    window->show();
+    QVERIFY(env->prompter.errors().isEmpty());
+    QCOMPARE(cell(1, knx::ColEnable), std::string("Y"));
+    QCOMPARE(cell(1, knx::ColPriority), std::string("Normal"));
+    QCOMPARE(cell(1, knx::ColFormat), std::string("None"));
+    QCOMPARE(cell(1, knx::ColMultiplicationFactor), std::string());
+    QCOMPARE(cell(1, knx::ColOnCommand), std::string("N"));
+    QCOMPARE(cell(1, knx::ColOnTimer), std::string("N"));
+    QCOMPARE(cell(1, knx::ColTimeOut), std::string("0"));
+    QCOMPARE(cell(2, knx::ColPriority), std::string("Normal"));
+    QCOMPARE(cell(3, knx::ColPriority), std::string("Normal"));
+    QCOMPARE(cell(3, 0), std::string("3"));
+    // The loaded "normal" now passes the check.
+    QVERIFY(window->Controllo_dati());
+  }
+
+  void loading_stops_at_a_bad_object_and_keeps_the_rows_before_it() {
+    std::string bad = object_xml(3);
+    bad.erase(bad.find("Source_Address=\"1.1.3\" "), 24);
+    write_document(document(object_xml(1) + object_xml(2) + bad + object_xml(4)));
+    window->show();
+    QCOMPARE(env->prompter.errors().size(), 1);
+    QVERIFY(env->prompter.errors().first().contains(QStringLiteral("Source_Address")));
+    QCOMPARE(cell(1, knx::ColSourceAddress), std::string("1.1.1"));
+    QCOMPARE(cell(2, knx::ColSourceAddress), std::string("1.1.2"));
+    QCOMPARE(cell(3, knx::ColSourceAddress), std::string());
+    QCOMPARE(cell(4, knx::ColSourceAddress), std::string());
+  }
+
+  void an_unreadable_document_shows_an_error_and_an_empty_table() {
+    write_document("<BACnet_to_KNX><KNX_in_Write>");
+    window->show();
+    QCOMPARE(env->prompter.errors().size(), 1);
+    QCOMPARE(cell(1, knx::ColSourceAddress), std::string());
+  }
+
+  void more_than_1024_objects_load_the_first_and_say_how_many_were_dropped() {
+    std::string rows;
+    for (int n = 1; n <= 1030; ++n)
+      rows += object_xml(n);
+    write_document(document(rows));
+    window->show();
+    QCOMPARE(env->prompter.errors().size(), 1);
+    QVERIFY2(env->prompter.errors().first().contains(QStringLiteral("6 objects")),
+             qPrintable(env->prompter.errors().first()));
+    QCOMPARE(cell(1024, knx::ColSourceAddress), std::string("1.1.1024"));
+    QCOMPARE(cell(1024, 0), std::string("1024"));
+  }
+
+  void every_showing_reloads_and_clears_the_copy_mark() {
+    write_document(document(object_xml(1)));
+    window->show();
+    set_cell(1, knx::ColMnemonic, "edited");
+    click(window->Btn_CopyRow);
+    QVERIFY(window->Do_Copy_In_Write);
+    click(window->Btn_Cancel);
+    QVERIFY(!window->isVisible());
+    window->show();
+    QCOMPARE(cell(1, knx::ColMnemonic), std::string("m1"));
+    QVERIFY(!window->Do_Copy_In_Write);
+  }
+
+  void paste_without_copy_gives_348() {
+    window->show();
+    grid()->set_current_cell(2, 2);
+    click(window->Btn_PasteRow);
+    QCOMPARE(env->prompter.errors(), QStringList{env->ctx.text(348)});
+  }
+
+  void paste_after_a_copy_of_another_shape_gives_347() {
+    window->show();
+    fill_rows(1);
+    click(window->Btn_CopyRow);
+    env->ctx.Row_Clipboard = {"Y", "1"};  // another window copied a row of its own table
+    grid()->set_current_cell(4, 2);
+    click(window->Btn_PasteRow);
+    QCOMPARE(env->prompter.errors(), QStringList{env->ctx.text(347)});
+    QCOMPARE(cell(4, knx::ColSourceAddress), std::string());
+  }
+
+  void paste_into_used_row_asks_346_and_no_keeps_it() {
+    window->show();
+    fill_rows(3);
+    grid()->set_current_cell(1, 3);
+    click(window->Btn_CopyRow);
+    grid()->set_current_cell(3, 3);
+    env->prompter.answers = {false};
+    click(window->Btn_PasteRow);
+    QCOMPARE(env->prompter.questions(), QStringList{env->ctx.text(346)});
+    QCOMPARE(cell(3, knx::ColSourceAddress), std::string("1.1.3"));
+    env->prompter.answers = {true};
+    click(window->Btn_PasteRow);
+    QCOMPARE(cell(3, knx::ColSourceAddress), std::string("1.1.1"));
+    QCOMPARE(cell(3, 0), std::string("3"));
+  }
+
+  void paste_into_a_row_of_check_boxes_only_does_not_ask() {
+    window->show();
+    fill_rows(1);
+    click(window->Btn_CopyRow);
+    set_cell(6, knx::ColEnable, "N");
+    set_cell(6, knx::ColExtended, "Y");
+    set_cell(6, knx::ColOnTimer, "N");
+    grid()->set_current_cell(6, 5);
+    click(window->Btn_PasteRow);
+    QVERIFY(env->prompter.questions().isEmpty());
+    QVERIFY(env->prompter.errors().isEmpty());
+    QCOMPARE(cell(6, knx::ColSourceAddress), std::string("1.1.1"));
+    QCOMPARE(cell(6, knx::ColExtended), std::string("N"));
+  }
+
+  void insert_on_row_5_of_a_full_table_loses_the_last_entry() {
+    window->show();
+    fill_rows(1024);
+    window->CompileRowNumber();
+    grid()->set_current_cell(5, 2);
+    click(window->Btn_InsRow);
+    QVERIFY(env->prompter.questions().isEmpty());
+    for (int c = 1; c < knx::kColumnCount; ++c)
+      QCOMPARE(cell(5, c), std::string());
+    QCOMPARE(cell(4, knx::ColSourceAddress), std::string("1.1.4"));
+    QCOMPARE(cell(6, knx::ColSourceAddress), std::string("1.1.5"));
+    QCOMPARE(cell(1024, knx::ColSourceAddress), std::string("1.1.1023"));
+    // Column 0 is left as it was until the next Enable change.
+    QCOMPARE(cell(5, 0), std::string("5"));
+    QCOMPARE(cell(1024, 0), std::string("1024"));
+  }
+
+  void delete_asks_227_with_the_row_number() {
+    window->show();
+    fill_rows(1024);
+    grid()->set_current_cell(1024, 2);
+    env->prompter.answers = {true};
+    click(window->Btn_DelRow);
+    QCOMPARE(env->prompter.questions(),
+             QStringList{QStringLiteral("Are you sure to delete the Row number 1024")});
+    for (int c = 1; c < knx::kColumnCount; ++c)
+      QCOMPARE(cell(1024, c), std::string());
+    QCOMPARE(cell(1023, knx::ColSourceAddress), std::string("1.1.1023"));
+    QCOMPARE(cell(1024, 0), std::string("1024"));
+  }
+
+  void delete_answered_no_changes_nothing() {
+    window->show();
+    fill_rows(4);
+    grid()->set_current_cell(2, 2);
+    env->ctx.texts.set(227, "Delete row ");
+    env->prompter.answers = {false};
+    click(window->Btn_DelRow);
+    QCOMPARE(env->prompter.questions(), QStringList{QStringLiteral("Delete row 2")});
+    QCOMPARE(cell(2, knx::ColSourceAddress), std::string("1.1.2"));
+    QCOMPARE(cell(4, knx::ColSourceAddress), std::string("1.1.4"));
+  }
+
+  void delete_then_enable_change_renumbers() {
+    window->show();
+    fill_rows(4);
+    grid()->set_current_cell(1, 2);
+    env->prompter.answers = {true};
+    click(window->Btn_DelRow);
+    QCOMPARE(cell(1, 0), std::string("1"));  // not renumbered by the delete
+    QCOMPARE(cell(4, 0), std::string("4"));
+    // A click on the Enable box of row 2 renumbers at once.
+    QTest::mouseClick(grid()->viewport(), Qt::LeftButton, {}, cell_center(2, knx::ColEnable));
+    QCOMPARE(cell(2, knx::ColEnable), std::string("N"));
+    QCOMPARE(cell(1, 0), std::string("1"));
+    QCOMPARE(cell(2, 0), std::string());
+    QCOMPARE(cell(3, 0), std::string("2"));
+    QCOMPARE(cell(4, 0), std::string("3"));
+    QCOMPARE(grid()->model()->data(grid()->model()->index(2, 0)).toString(), QStringLiteral("2"));
+  }
+
+  void space_on_enable_renumbers_too() {
+    window->show();
+    grid()->set_current_cell(1, knx::ColEnable);
+    grid()->setFocus();
+    QTest::keyClick(grid(), Qt::Key_Space);
+    QCOMPARE(cell(1, knx::ColEnable), std::string("N"));
+    QCOMPARE(cell(1, 0), std::string());
+    QCOMPARE(cell(2, 0), std::string("1"));
+  }
+
+  void a_click_on_the_row_number_selects_the_row() {
+    window->show();
+    QTest::mouseClick(grid()->viewport(), Qt::LeftButton, {}, cell_center(7, 0));
+    QCOMPARE(grid()->current_row(), 7);
+    const QModelIndexList selected = grid()->selectionModel()->selectedIndexes();
+    QCOMPARE(selected.size(), knx::kColumnCount);
+    for (const QModelIndex& i : selected)
+      QCOMPARE(i.row(), 6);
+  }
+
+  void ok_shows_the_first_failure_and_writes_nothing() {
+    write_document(document(object_xml(1)));
+    const std::string before = read_text(env->ctx.files.knx_access);
+    window->show();
+    fill_rows(3);
+    set_cell(3, knx::ColLength, "15");
+    set_cell(4, knx::ColSourceAddress, "bad");
+    click(window->Btn_OK);
+    QCOMPARE(env->prompter.errors(),
+             QStringList{QStringLiteral("Error row 3!! [KNX in Write] Length must be between 1 "
+                                        "and 14")});
+    QVERIFY(window->isVisible());
+    QCOMPARE(grid()->current_row(), 3);
+    QCOMPARE(read_text(env->ctx.files.knx_access), before);
+  }
+
+  void ok_saves_up_to_the_first_empty_source_address() {
+    window->show();
+    fill_rows(4);
+    set_cell(2, knx::ColSourceAddress, "  ");
+    set_cell(3, knx::ColSourceAddress, "not an address");
+    set_cell(4, knx::ColEnable, "N");
+    click(window->Btn_OK);
+    QVERIFY(env->prompter.errors().isEmpty());
+    QCOMPARE(window->result(), int(QDialog::Accepted));
+    QVERIFY(!window->isVisible());
+    const knx::LoadResult saved = knx::load_document(env->ctx.files.knx_access);
+    QCOMPARE(saved.rows.size(), std::size_t(1));
+    QCOMPARE(saved.rows[0].source_address, std::string("1.1.1"));
+  }
+
+  void cancel_writes_nothing() {
+    window->show();
+    fill_rows(2);
+    click(window->Btn_Cancel);
+    QCOMPARE(window->result(), int(QDialog::Rejected));
+    QVERIFY(!std::filesystem::exists(env->ctx.files.knx_access));
+  }
+
+  void a_failed_save_keeps_the_window_open() {
+    env->ctx.files.knx_access = env->ctx.Conf_Folder / "missing-folder" / "KNX_SetAccess.xml";
+    window->show();
+    fill_rows(1);
+    click(window->Btn_OK);
+    QCOMPARE(env->prompter.errors().size(), 1);
+    QVERIFY(window->isVisible());
+  }
+
+  // Load a document, OK, and the file is exactly what the core writer makes of the same rows.
+  void round_trip_is_byte_identical_to_the_writer() {
+    std::vector<knx::ObjectRow> rows;
+    for (int n = 1; n <= 40; ++n)
+      rows.push_back(object(n));
+    rows[3].enable = "N";
+    rows[3].length = "999";  // disabled rows keep their cells, valid or not
+    rows[5].mnemonic = "  blanks kept  & <markup> \"quoted\" àè";
+    rows[6].multiplication_factor = "0,5";
+    rows[7].apci = "512";
+    rows[8].priority = "Urgent";
+    rows[9].bit_mode = "3";
+    rows[9].length = "5";
+    const knx::WindowSetup setup = knx::window_setup(4);
+    // The document as another tool wrote it: attributes in another order and layout.
+    std::string hand = "<BACnet_to_KNX>\n<KNX_in_Write>\n";
+    for (const knx::ObjectRow& r : rows) {
+      hand += "  <row";
+      for (int c = knx::kColumnCount - 1; c >= 1; --c) {
+        std::string v = r.cell(c);
+        std::string escaped;
+        for (char ch : v) {
+          if (ch == '&')
+            escaped += "&amp;";
+          else if (ch == '<')
+            escaped += "&lt;";
+          else if (ch == '"')
+            escaped += "&quot;";
+          else
+            escaped += ch;
+        }
+        hand += " " + std::string(knx::kAttributeNames[static_cast<std::size_t>(c)]) + "=\"" +
+                escaped + "\"";
+      }
+      hand += "/>\n";
+    }
+    hand += "</KNX_in_Write><KNX_in_Read/></BACnet_to_KNX>\n";
+    write_document(hand);
+
+    window->show();
+    QVERIFY(env->prompter.errors().isEmpty());
+    click(window->Btn_OK);
+    QVERIFY2(env->prompter.errors().isEmpty(), qPrintable(env->prompter.errors().join('\n')));
+    QCOMPARE(window->result(), int(QDialog::Accepted));
+    QCOMPARE(read_text(env->ctx.files.knx_access), knx::document_text(rows, setup));
+  }
+};
+
+QTEST_MAIN(KnxAccessWindowTest)
+#include "knx_access_window_test.moc"

@@ -1,0 +1,174 @@
+// Starting the updater: a small fake updater (a shell script) in a temporary program folder is
+// started by the real process starter after Ethernet_Update.xml is written, without arguments and
+// in the program folder; the configurator continues once it ends, stops waiting after the
+// (shortened) limit when it hangs, and says so in an error box when it is missing or cannot be
+// started.
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "gui/boot_tcp_window.h"
+#include "gui/process_starter.h"
+#include "support/fakes.h"
+#include "support/update_fakes.h"
+
+using namespace orv;
+using namespace orv::gui;
+using orv::gui::test::UpdateRig;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string read_text(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+// Writes the fake updater `Ethernet_Update` into the program folder.
+void write_updater(const UpdateRig& rig, const std::string& body, bool executable = true) {
+  const fs::path path = rig.shell.program() / "Ethernet_Update";
+  std::ofstream(path, std::ios::binary) << "#!/bin/sh\n" << body;
+  fs::permissions(path,
+                  executable ? fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec
+                             : fs::perms::owner_read | fs::perms::owner_write,
+                  fs::perm_options::replace);
+}
+
+// A picture of the waiting dialog for reviewing its layout.
+void save_picture(QWidget* dialog) {
+  QString dir = qEnvironmentVariable("ORVENDAL_SCREENSHOT_DIR");
+  if (dir.isEmpty()) dir = QStringLiteral(ORVENDAL_SCREENSHOT_DIR);
+  QDir().mkpath(dir);
+  dialog->grab().save(QDir(dir).filePath(QStringLiteral("update_device_waiting.png")));
+}
+
+// The label of the progress dialog, read while the wait runs.
+struct WaitWatcher {
+  WaitWatcher() {
+    timer.setInterval(20);
+    QObject::connect(&timer, &QTimer::timeout, [this] {
+      for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<QProgressDialog*>(w);
+        if (dialog != nullptr && dialog->isVisible()) {
+          if (!seen) save_picture(dialog);
+          seen = true;
+          modal = dialog->isModal();
+          label = dialog->labelText();
+        }
+      }
+    });
+    timer.start();
+  }
+  QTimer timer;
+  bool seen = false;
+  bool modal = false;
+  QString label;
+};
+
+}  // namespace
+
+class StartProgramTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void updaterStartedWithoutArgumentsAfterTheFileIsWritten() {
+    UpdateRig rig;
+    QProcessStarter starter(60000);
+    rig.shell.ctx.services.process = &starter;
+    // Relative paths: the updater runs in the program folder.
+    write_updater(rig,
+                  "printf '%s' \"$#\" > args.txt\n"
+                  "pwd > cwd.txt\n"
+                  "cp Ethernet_Update.xml seen.xml\n");
+    rig.reach_options_page();
+    QTest::mouseClick(rig.window->Btn_Update, Qt::LeftButton);
+
+    // Back here because the updater ended, not because the minute passed.
+    QVERIFY(rig.window->last_start() != nullptr);
+    QCOMPARE(*rig.window->last_start(), StartOutcome::Ended);
+    QVERIFY(starter.still_running().isEmpty());
+    QVERIFY(rig.shell.prompter.errors().isEmpty());
+    const fs::path program = rig.shell.program();
+    QCOMPARE(read_text(program / "args.txt"), std::string("0"));
+    QCOMPARE(
+        fs::canonical(fs::path(
+            read_text(program / "cwd.txt").substr(0, read_text(program / "cwd.txt").find('\n')))),
+        fs::canonical(program));
+    // The file was complete when the updater started.
+    const std::string written = read_text(program / "Ethernet_Update.xml");
+    QVERIFY(written.find("<IP_Address_Dev>127.0.0.1</IP_Address_Dev>") != std::string::npos);
+    QCOMPARE(read_text(program / "seen.xml"), written);
+    QVERIFY(rig.window->isVisible() && rig.window->P_Options->isVisible());
+  }
+
+  void aHangingUpdaterIsNoLongerWaitedForAfterTheLimit() {
+    UpdateRig rig;
+    QProcessStarter starter(600);
+    rig.shell.ctx.services.process = &starter;
+    write_updater(rig, "exec sleep 60\n");
+    rig.reach_options_page();
+    WaitWatcher watcher;
+    QTest::mouseClick(rig.window->Btn_Update, Qt::LeftButton);
+
+    QCOMPARE(*rig.window->last_start(), StartOutcome::TimedOut);
+    // A modal dialog counted the seconds meanwhile.
+    QVERIFY(watcher.seen);
+    QVERIFY(watcher.modal);
+    QVERIFY2(watcher.label.contains(QStringLiteral("Ethernet_Update")), qPrintable(watcher.label));
+    QVERIFY2(watcher.label.contains(QStringLiteral(" s / 1 s")), qPrintable(watcher.label));
+    QVERIFY(rig.shell.prompter.errors().isEmpty());
+    // The updater keeps running; end it here.
+    const QList<qint64> running = starter.still_running();
+    QCOMPARE(running.size(), 1);
+    ::kill(static_cast<pid_t>(running[0]), SIGKILL);
+    QTRY_VERIFY(starter.still_running().isEmpty());
+  }
+
+  void startFailures_data() {
+    QTest::addColumn<int>("kind");  // 0 missing, 1 not executable
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("outcome");
+    QTest::newRow("missing updater")
+        << 0 << "Error! Program not found: " << int(StartOutcome::Missing);
+    QTest::newRow("updater that cannot be started")
+        << 1 << "Error! Program could not be started: " << int(StartOutcome::FailedToStart);
+  }
+
+  void startFailures() {
+    QFETCH(int, kind);
+    QFETCH(QString, message);
+    QFETCH(int, outcome);
+    UpdateRig rig;
+    QProcessStarter starter(60000);
+    rig.shell.ctx.services.process = &starter;
+    if (kind == 1) write_updater(rig, "exit 0\n", false);
+    rig.reach_options_page();
+    QTest::mouseClick(rig.window->Btn_Update, Qt::LeftButton);
+    QCOMPARE(int(*rig.window->last_start()), outcome);
+    const QString updater = QFileInfo(updater_program(rig.shell.ctx)).filePath();
+    QCOMPARE(rig.shell.prompter.errors(), QStringList{message + updater});
+    // The parameter file was written before the start was attempted.
+    QVERIFY(fs::exists(rig.shell.program() / "Ethernet_Update.xml"));
+  }
+
+  void brandBuildsStartTheirOwnUpdater() {
+    UpdateRig rig(1003);
+    QCOMPARE(QFileInfo(updater_program(rig.shell.ctx)).fileName(),
+             QStringLiteral("Ethernet_Update_Quorvan"));
+    QCOMPARE(QFileInfo(updater_program(rig.shell.ctx)).absolutePath(),
+             QFileInfo(QString::fromStdString(rig.shell.program().string())).absoluteFilePath());
+  }
+};
+
+QTEST_MAIN(StartProgramTest)
+#include "start_program_test.moc"

@@ -1,0 +1,40 @@
+// Ethernet_Update: brings firmware and configuration to a gateway. The configurator writes
+// Ethernet_Update.xml beside this program and starts it without arguments; it carries out the
+// operations listed there, shows its progress, and ends when done.
+//
+// Exit code: 0 updated, 1 the update failed, 2 the parameter file cannot be used, 3 stopped by
+// the user. With ORVENDAL_UPDATER_AUTOCLOSE=1 the program ends as soon as the update ends, also
+// after a failure (for scripts and tests).
+
+#include <QApplication>
+#include <QTimer>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/update/updater_params.h"
+#include "updater_window.h"
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QApplication::setQuitOnLastWindowClosed(false);
+
+  const char* autoclose = std::getenv("ORVENDAL_UPDATER_AUTOCLOSE");
+  const bool close_at_end = autoclose && std::strcmp(autoclose, "1") == 0;
+
+  const auto folder = QCoreApplication::applicationDirPath().toStdU16String();
+  const auto file = orv::updater_parameter_path(std::filesystem::path(folder));
+  auto params = orv::read_updater_parameters(file);
+
+  std::optional<orv::UpdaterParameters> usable;
+  QString problem;
+  if (params) {
+    usable = std::move(*params);
+  } else {
+    problem = QString::fromStdString(params.error().message);
+  }
+  orv::updater::UpdaterWindow window(std::move(usable), problem, close_at_end);
+  window.show();
+  // Started from the event loop, so that the end of the update can end the loop.
+  QTimer::singleShot(0, &window, [&window] { window.start(); });
+  return QApplication::exec();
+}
