@@ -12,9 +12,11 @@
 //   Compile        "Update Device" without the file write: read + convert + serialise
 //   WriteDocuments the windows' writers and the image, whole and atomic (flushed to disk)
 //
+// The heap is kept warm (see keep_heap_warm); `--default-heap` measures with glibc's defaults.
 // `bench_documents --make-config DIR TYPE` writes the largest configuration of TYPE into DIR
 // (scripts/bench measures the peak memory of `orvendal-cli compile` on it).
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -131,6 +133,31 @@ void Floor(benchmark::State& state) {
   }
 }
 
+// Parse + touch the first byte of every attribute's name and value: what any reader of the DOM
+// pays at least. Not a target; tells how much of a step is the walk itself.
+void ParseAndWalk(benchmark::State& state) {
+  const auto files = documents(type_of(state));
+  for (auto _ : state) {
+    for (const fs::path& file : files) {
+      pugi::xml_document doc;
+      doc.load_file(file.c_str(), orv::kXmlParseOptions, pugi::encoding_auto);
+      std::size_t sum = 0;
+      for (pugi::xml_node n = doc.first_child(); n;) {
+        for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute())
+          sum += static_cast<unsigned char>(a.name()[0]) + static_cast<unsigned char>(a.value()[0]);
+        if (n.first_child()) {
+          n = n.first_child();
+          continue;
+        }
+        while (n && !n.next_sibling())
+          n = n.parent();
+        if (n) n = n.next_sibling();
+      }
+      benchmark::DoNotOptimize(sum);
+    }
+  }
+}
+
 void Load(benchmark::State& state) {
   const orv::ProductType type = type_of(state);
   for (auto _ : state) {
@@ -202,6 +229,7 @@ void types(benchmark::internal::Benchmark* b) {
 }
 
 BENCHMARK(Floor)->Apply(types);
+BENCHMARK(ParseAndWalk)->Apply(types);
 BENCHMARK(Load)->Apply(types);
 BENCHMARK(Validate)->Apply(types);
 BENCHMARK(LoadValidate)->Apply(types);
@@ -238,7 +266,28 @@ int run_step(const std::string& step, orv::ProductType type, int n) {
   return 0;
 }
 
+// glibc gives freed memory back to the system as soon as more than 128 KiB lies free at the top
+// of the heap, and takes it again, page fault after page fault, at the next iteration: a step
+// that frees 1 MiB pays the kernel's page zeroing at every iteration, another that happens to
+// free it in a different order does not. A long-running program's heap stays warm; so does the
+// benchmark's, for every step alike, floor included (--default-heap measures without this).
+void keep_heap_warm(int& argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) == "--default-heap") {
+      for (int k = i; k + 1 < argc; ++k)
+        argv[k] = argv[k + 1];
+      --argc;
+      return;
+    }
+  }
+#ifdef __GLIBC__
+  mallopt(M_TRIM_THRESHOLD, 256 << 20);
+  mallopt(M_MMAP_THRESHOLD, 256 << 20);
+#endif
+}
+
 int main(int argc, char** argv) {
+  keep_heap_warm(argc, argv);
   if (argc == 5 && std::string(argv[1]) == "--run") {
     return run_step(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
   }

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,7 +32,6 @@
 #include "core/parameters/par_gen_document.h"
 #include "core/projects/projects.h"
 #include "core/text/text_table.h"
-#include "core/util/atomic_write.h"
 
 namespace fs = std::filesystem;
 
@@ -64,10 +64,14 @@ const fs::path& folder() {
   return dir;
 }
 
+// The documents are only the input here: a plain write, without the flushes of the program's.
 void put(const fs::path& file, const std::string_view* part) {
   std::error_code ec;
   fs::remove(file, ec);
-  if (part) check(!orv::write_file_atomic(file, *part), "cannot write a document");
+  if (!part) return;
+  std::ofstream out(file, std::ios::binary);
+  out.write(part->data(), static_cast<std::streamsize>(part->size()));
+  check(static_cast<bool>(out), "cannot write a document");
 }
 
 // A block of `size` bytes with guard bytes on both sides.
@@ -99,7 +103,6 @@ void check_knx_window(const orv::DocumentPaths& paths, orv::ProductType type, ch
       orv::knx::Controllo_dati(table, setup, separator, texts, orv::CheckMode::FirstFailure);
   check(first.size() == std::min<std::size_t>(failures.size(), 1), "first failure");
   if (!failures.empty()) check(first[0].message == failures[0].message, "first failure");
-  (void)orv::knx::position_choices(setup.Max_Num_Byte);
 
   // Saved and loaded again: the rows up to the end of the table, as saved.
   const std::string saved = orv::knx::document_text(table, setup);

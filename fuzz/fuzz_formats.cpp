@@ -6,7 +6,9 @@
 //  - a real text gives a finite value whose shortest decimal form converts back to it, whatever
 //    the decimal separator;
 //  - an address that Check_KNX_Address accepts encodes to a value whose printed form is again an
-//    accepted address of the same kind, that encodes to the same value.
+//    accepted address of the same kind, that encodes to the same value;
+//  - Text_To_Int, Check_KNX_Address and Encode_KNX_Address answer exactly as their earlier,
+//    slower forms (reference_formats.h) did.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -14,6 +16,7 @@
 #include <string_view>
 
 #include "core/formats/formats.h"
+#include "reference_formats.h"
 
 namespace {
 
@@ -26,6 +29,22 @@ void check(bool ok, const char* what, std::string_view text) {
 
 bool decimal_only(std::string_view text) {
   return text.find_first_of("$xX") == std::string_view::npos;
+}
+
+void same_as_before(std::string_view text) {
+  for (const int32_t fallback : {0, -1, 7}) {
+    check(orv::Text_To_Int(text, fallback) == orv::reference::Text_To_Int(text, fallback),
+          "Text_To_Int changed", text);
+  }
+  for (const bool group : {false, true}) {
+    check(orv::Encode_KNX_Address(text, group) == orv::reference::Encode_KNX_Address(text, group),
+          "Encode_KNX_Address changed", text);
+    for (const bool zero_allowed : {false, true}) {
+      check(orv::Check_KNX_Address(text, group, zero_allowed) ==
+                orv::reference::Check_KNX_Address(text, group, zero_allowed),
+            "Check_KNX_Address changed", text);
+    }
+  }
 }
 
 void integers(std::string_view text) {
@@ -79,6 +98,7 @@ void address(std::string_view text, bool group, bool zero_allowed) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
+  same_as_before(text);
   integers(text);
   reals(text);
   for (const bool group : {false, true}) {

@@ -73,6 +73,7 @@ void TFKNXAccess::FormCreate() {
   ACG_KNX_in_Write = new AccessGrid(kRowCount, grid_kinds(), this);
   ACG_KNX_in_Write->setObjectName(QStringLiteral("ACG_KNX_in_Write"));
   f.body->addWidget(ACG_KNX_in_Write);
+  setTabOrder(ACG_KNX_in_Write, Btn_DelRow);
 
   AccessGridModel* model = ACG_KNX_in_Write->grid_model();
   model->set_choices(knx::ColApci, to_list(knx::kApciChoices));
@@ -174,6 +175,7 @@ void TFKNXAccess::FormShow() {
   ACG_KNX_in_Write->grid_model()->table_changed();
   ACG_KNX_in_Write->set_current_cell(1, knx::ColEnable);
   ACG_KNX_in_Write->scrollToTop();
+  ACG_KNX_in_Write->setFocus();
 
   if (load.error) prompter().error(this, QString::fromStdString(load.error->message));
   if (load.not_loaded > 0) {

@@ -89,6 +89,9 @@ ModbusAccessWindow::ModbusAccessWindow(AppContext& ctx, ModbusMaster master,
   ACG_Modbus_Read->setObjectName(QStringLiteral("ACG_Modbus_Read"));
   ACG_Modbus_Write = make_grid(ModbusList::Write, TS_Modbus_Write);
   ACG_Modbus_Write->setObjectName(QStringLiteral("ACG_Modbus_Write"));
+  setTabOrder(PageControl1, Btn_DelRow);
+  // The grid of the tab brought to the front takes the keyboard.
+  connect(PageControl1, &QTabWidget::currentChanged, this, [this] { active_grid()->setFocus(); });
 
   connect(Btn_OK, &QPushButton::clicked, this, &ModbusAccessWindow::Btn_OKClick);
   connect(Btn_Cancel, &QPushButton::clicked, this, &ModbusAccessWindow::Btn_CancelClick);
@@ -190,6 +193,7 @@ void ModbusAccessWindow::FormShow() {
   load_table(ACG_Modbus_Read, ModbusList::Read, load.rows.read);
   load_table(ACG_Modbus_Write, ModbusList::Write, load.rows.write);
   Copy_Marks.clear();
+  ACG_Modbus_Read->setFocus();
 
   if (load.error) prompter().error(this, QString::fromStdString(load.error->message));
   const std::string dropped = modbus_not_loaded_message(load);

@@ -84,8 +84,8 @@ class AccessWindowsScreenshotTest : public QObject {
       widen(&w, 1205, {w.ACG_KNX_in_Write});
       fill_knx(w);
       QVERIFY(QTest::qWaitForWindowExposed(&w));
-      save(&w,
-           italiano ? QStringLiteral("knx_access_it.png") : QStringLiteral("knx_access_en.png"));
+      save(&w, italiano ? QStringLiteral("knx_access_italiano.png")
+                        : QStringLiteral("knx_access_english.png"));
     }
   }
 
@@ -110,9 +110,9 @@ class AccessWindowsScreenshotTest : public QObject {
     w.ACG_Modbus_Read->grid_model()->table_changed();
     w.ACG_Modbus_Write->grid_model()->table_changed();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    save(&w, QStringLiteral("modbus_rtu_read_en.png"));
+    save(&w, QStringLiteral("modbus_rtu_read_english.png"));
     w.PageControl1->setCurrentIndex(1);
-    save(&w, QStringLiteral("modbus_rtu_write_en.png"));
+    save(&w, QStringLiteral("modbus_rtu_write_english.png"));
   }
 
   void modbus_tcp_master() {
@@ -132,9 +132,9 @@ class AccessWindowsScreenshotTest : public QObject {
     w.ACG_Modbus_Read->grid_model()->table_changed();
     w.ACG_Modbus_Write->grid_model()->table_changed();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    save(&w, QStringLiteral("modbus_tcp_read_en.png"));
+    save(&w, QStringLiteral("modbus_tcp_read_english.png"));
     w.PageControl1->setCurrentIndex(1);
-    save(&w, QStringLiteral("modbus_tcp_write_en.png"));
+    save(&w, QStringLiteral("modbus_tcp_write_english.png"));
   }
 };
 

@@ -1,5 +1,6 @@
 // The KNX Access window through its public face: loading at every showing, the row commands,
 // the renumbering of column 0, the data check on OK and the document it writes.
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QStringListModel>
@@ -387,6 +388,31 @@ class KnxAccessWindowTest : public QObject {
     const knx::LoadResult saved = knx::load_document(env->ctx.files.knx_access);
     QCOMPARE(saved.rows.size(), std::size_t(1));
     QCOMPARE(saved.rows[0].source_address, std::string("1.1.1"));
+  }
+
+  // A cell still being typed into when OK is clicked is part of what is checked and saved.
+  void ok_takes_the_cell_being_edited() {
+    window->show();
+    QApplication::setActiveWindow(window.get());
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    fill_rows(1);
+    grid()->set_current_cell(1, knx::ColMnemonic);
+    QTest::keyClick(grid(), Qt::Key_H);
+    QVERIFY(grid()->editing());
+    QTest::keyClicks(QApplication::focusWidget(), "all light");
+    click(window->Btn_OK);
+    QVERIFY2(env->prompter.errors().isEmpty(), qPrintable(env->prompter.errors().join('\n')));
+    QCOMPARE(window->result(), int(QDialog::Accepted));
+    const knx::LoadResult saved = knx::load_document(env->ctx.files.knx_access);
+    QCOMPARE(saved.rows.at(0).mnemonic, std::string("hall light"));
+  }
+
+  void escape_in_the_grid_does_not_close_the_window() {
+    window->show();
+    QApplication::setActiveWindow(window.get());
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    QTest::keyClick(grid(), Qt::Key_Escape);
+    QVERIFY(window->isVisible());
   }
 
   void cancel_writes_nothing() {

@@ -22,14 +22,6 @@ int hex_value(char c) {
   return -1;
 }
 
-std::string upper_ascii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
-}
-
 bool contains(std::string_view text, char c) {
   return text.find(c) != std::string_view::npos;
 }
@@ -43,14 +35,38 @@ bool in_range(int32_t v, int32_t lo, int32_t hi) {
   return v >= lo && v <= hi;
 }
 
-// Splits at the first `sep`: the text before it and the rest after it. `rest` is empty and the
-// result false when there is no `sep`.
-bool cut(std::string_view text, char sep, std::string_view& head, std::string_view& rest) {
-  const auto at = text.find(sep);
-  if (at == std::string_view::npos) return false;
-  head = text.substr(0, at);
-  rest = text.substr(at + 1);
-  return true;
+// An address text cut at its first two separators, in one pass: part[0] before the first,
+// part[1] between the first and the second (or everything after the first when there is no
+// second), part[2] everything after the second (further separators included).
+struct AddressParts {
+  std::size_t separators = 0;    // how many `sep` the text holds
+  bool other_separator = false;  // whether it holds `other`
+  std::string_view part[3];
+};
+
+AddressParts split_address(std::string_view text, char sep, char other) {
+  AddressParts out;
+  std::size_t at[2] = {0, 0};
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == sep) {
+      if (out.separators < 2) at[out.separators] = i;
+      ++out.separators;
+    } else if (c == other && other != '\0') {
+      out.other_separator = true;
+    }
+  }
+  if (out.separators == 0) {
+    out.part[0] = text;
+  } else if (out.separators == 1) {
+    out.part[0] = text.substr(0, at[0]);
+    out.part[1] = text.substr(at[0] + 1);
+  } else {
+    out.part[0] = text.substr(0, at[0]);
+    out.part[1] = text.substr(at[0] + 1, at[1] - at[0] - 1);
+    out.part[2] = text.substr(at[1] + 1);
+  }
+  return out;
 }
 
 // Position of the leading significant digit as a power of ten, from a real-number text already
@@ -133,36 +149,35 @@ std::string_view trim(std::string_view text) {
 }
 
 int32_t Text_To_Int(std::string_view text, int32_t fallback) {
-  size_t i = 0;
-  while (i < text.size() && text[i] == ' ')
-    ++i;
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  while (p != end && *p == ' ')
+    ++p;
   bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-
-  int base = 10;
-  if (i < text.size() && text[i] == '$') {
-    base = 16;
-    ++i;
-  } else if (i < text.size() && (text[i] == 'x' || text[i] == 'X')) {
-    base = 16;
-    ++i;
-  } else if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
-    base = 16;
-    i += 2;
-  }
+  if (p != end && (*p == '+' || *p == '-')) negative = *p++ == '-';
 
   // The magnitude may reach 2^31 only for a negative value.
   const uint64_t limit = negative ? uint64_t{1} << 31 : (uint64_t{1} << 31) - 1;
   uint64_t magnitude = 0;
-  size_t digits = 0;
-  for (; i < text.size(); ++i) {
-    const int d = base == 16 ? hex_value(text[i]) : (is_digit(text[i]) ? text[i] - '0' : -1);
-    if (d < 0) return fallback;  // something other than a digit follows
-    magnitude = magnitude * static_cast<uint64_t>(base) + static_cast<uint64_t>(d);
-    if (magnitude > limit) return fallback;
-    ++digits;
+  if (p != end && (*p == '$' || *p == 'x' || *p == 'X' ||
+                   (*p == '0' && end - p >= 2 && (p[1] == 'x' || p[1] == 'X')))) {
+    p += *p == '0' ? 2 : 1;
+    if (p == end) return fallback;
+    for (; p != end; ++p) {
+      const int d = hex_value(*p);
+      if (d < 0) return fallback;  // something other than a digit follows
+      magnitude = magnitude * 16 + static_cast<uint64_t>(d);
+      if (magnitude > limit) return fallback;
+    }
+  } else {
+    if (p == end) return fallback;
+    for (; p != end; ++p) {
+      const auto d = static_cast<unsigned>(*p - '0');
+      if (d > 9) return fallback;
+      magnitude = magnitude * 10 + d;
+      if (magnitude > limit) return fallback;
+    }
   }
-  if (digits == 0) return fallback;
   const int64_t value =
       negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude);
   return static_cast<int32_t>(value);
@@ -230,18 +245,16 @@ bool Text_To_Real(std::string_view text, char /*decimal_separator*/, float& out)
 }
 
 uint16_t Apci_Code(std::string_view text) {
-  const std::string up = upper_ascii(text);
-  if (up == "WRITE") return 0x80;
-  if (up == "READ") return 0;
+  if (equals_upper(text, "WRITE")) return 0x80;
+  if (equals_upper(text, "READ")) return 0;
   return static_cast<uint16_t>(static_cast<uint32_t>(Text_To_Int(text, 0)) & 0xFFFFu);
 }
 
 uint8_t Priority_Code(std::string_view text) {
-  const std::string up = upper_ascii(text);
-  if (up == "SYSTEM") return 0;
-  if (up == "NORMAL") return 1;
-  if (up == "URGENT") return 2;
-  if (up == "LOW") return 3;
+  if (equals_upper(text, "SYSTEM")) return 0;
+  if (equals_upper(text, "NORMAL")) return 1;
+  if (equals_upper(text, "URGENT")) return 2;
+  if (equals_upper(text, "LOW")) return 3;
   return 1;
 }
 
@@ -260,9 +273,8 @@ uint16_t Format_Code(std::string_view text) {
       {"FLOAT16 TO FLOAT32", 0x6000},
       {"FLOAT16 TO INT", 0x7000},
   };
-  const std::string up = upper_ascii(text);
   for (const auto& e : kFormats) {
-    if (up == e.name) return e.code;
+    if (equals_upper(text, e.name)) return e.code;
   }
   return 0;
 }
@@ -274,73 +286,57 @@ bool Is_Group_Address(std::string_view text) {
 int Check_KNX_Address(std::string_view text, bool group, bool zero_allowed) {
   constexpr int kValid = 0;
   constexpr int kInvalid = 1;
-  auto plain_number = [&](std::string_view t) {
-    return in_range(Text_To_Int(t, -1), 1, 65535) ? kValid : kInvalid;
-  };
+  const AddressParts parts = split_address(text, group ? '/' : '.', group ? '.' : '/');
+  // An individual address never holds a "/", a group address never a ".".
+  if (parts.other_separator) return kInvalid;
+  if (parts.separators == 0) {
+    return in_range(Text_To_Int(text, -1), 1, 65535) ? kValid : kInvalid;
+  }
+  // At most three parts; an individual address has exactly three ("1.5" is not one).
+  if (parts.separators > 2 || (!group && parts.separators == 1)) return kInvalid;
 
   if (!group) {
-    if (contains(text, '/')) return kInvalid;
-    std::string_view area, rest, line, device;
-    if (!cut(text, '.', area, rest)) return plain_number(text);
-    // An individual address has three parts; "1.5" is not one.
-    if (!cut(rest, '.', line, device)) return kInvalid;
-    if (contains(device, '.')) return kInvalid;
-    const int32_t a = part_value(area, -1);
-    const int32_t l = part_value(line, -1);
-    const int32_t d = part_value(device, -1);
+    const int32_t a = part_value(parts.part[0], -1);
+    const int32_t l = part_value(parts.part[1], -1);
+    const int32_t d = part_value(parts.part[2], -1);
     if (!in_range(a, 0, 15) || !in_range(l, 0, 15) || !in_range(d, 0, 255)) return kInvalid;
     if (!zero_allowed && a == 0 && l == 0 && d == 0) return kInvalid;
     return kValid;
   }
-
-  if (contains(text, '.')) return kInvalid;
-  std::string_view main_part, rest, middle, sub;
-  if (!cut(text, '/', main_part, rest)) return plain_number(text);
-  const int32_t m = part_value(main_part, -1);
-  if (!cut(rest, '/', middle, sub)) {
-    const int32_t s = part_value(rest, -1);
+  const int32_t m = part_value(parts.part[0], -1);
+  if (parts.separators == 1) {
+    const int32_t s = part_value(parts.part[1], -1);
     if (!in_range(m, 0, 31) || !in_range(s, 0, 2047)) return kInvalid;
     return (m == 0 && s == 0) ? kInvalid : kValid;
   }
-  if (contains(sub, '/')) return kInvalid;
-  const int32_t i = part_value(middle, -1);
-  const int32_t s = part_value(sub, -1);
+  const int32_t i = part_value(parts.part[1], -1);
+  const int32_t s = part_value(parts.part[2], -1);
   if (!in_range(m, 0, 31) || !in_range(i, 0, 7) || !in_range(s, 0, 255)) return kInvalid;
   return (m == 0 && i == 0 && s == 0) ? kInvalid : kValid;
 }
 
 uint16_t Encode_KNX_Address(std::string_view text, bool group) {
   const std::string_view t = trim(text);
+  const AddressParts parts = split_address(t, group ? '/' : '.', '\0');
   uint32_t value = 0;
-  if (!group) {
-    std::string_view area, rest, line, device;
-    if (!cut(t, '.', area, rest)) {
-      value = static_cast<uint32_t>(Text_To_Int(t, 0));
-    } else {
-      // A text with a single "." is area and device, the line being 0.
-      if (!cut(rest, '.', line, device)) {
-        line = {};
-        device = rest;
-      }
-      const auto a = static_cast<uint32_t>(part_value(area, 0));
-      const auto l = static_cast<uint32_t>(part_value(line, 0));
-      const auto d = static_cast<uint32_t>(part_value(device, 0));
-      value = ((a & 0x0Fu) << 12) + ((l & 0x0Fu) << 8) + (d & 0xFFu);
-    }
+  if (parts.separators == 0) {
+    value = static_cast<uint32_t>(Text_To_Int(t, 0));
+  } else if (!group) {
+    // A text with a single "." is area and device, the line being 0.
+    const bool two = parts.separators == 1;
+    const auto a = static_cast<uint32_t>(part_value(parts.part[0], 0));
+    const auto l = two ? 0u : static_cast<uint32_t>(part_value(parts.part[1], 0));
+    const auto d = static_cast<uint32_t>(part_value(parts.part[two ? 1 : 2], 0));
+    value = ((a & 0x0Fu) << 12) + ((l & 0x0Fu) << 8) + (d & 0xFFu);
+  } else if (parts.separators == 1) {
+    const auto m = static_cast<uint32_t>(part_value(parts.part[0], 0));
+    const auto s = static_cast<uint32_t>(part_value(parts.part[1], 0));
+    value = ((m & 0x1Fu) << 11) + (s & 0x7FFu);
   } else {
-    std::string_view main_part, rest, middle, sub;
-    if (!cut(t, '/', main_part, rest)) {
-      value = static_cast<uint32_t>(Text_To_Int(t, 0));
-    } else if (!cut(rest, '/', middle, sub)) {
-      const auto m = static_cast<uint32_t>(part_value(main_part, 0));
-      const auto s = static_cast<uint32_t>(part_value(rest, 0));
-      value = ((m & 0x1Fu) << 11) + (s & 0x7FFu);
-    } else {
-      const auto m = static_cast<uint32_t>(part_value(main_part, 0));
-      const auto i = static_cast<uint32_t>(part_value(middle, 0));
-      const auto s = static_cast<uint32_t>(part_value(sub, 0));
-      value = ((m & 0x1Fu) << 11) + ((i & 0x07u) << 8) + (s & 0xFFu);
-    }
+    const auto m = static_cast<uint32_t>(part_value(parts.part[0], 0));
+    const auto i = static_cast<uint32_t>(part_value(parts.part[1], 0));
+    const auto s = static_cast<uint32_t>(part_value(parts.part[2], 0));
+    value = ((m & 0x1Fu) << 11) + ((i & 0x07u) << 8) + (s & 0xFFu);
   }
   return static_cast<uint16_t>(value & 0xFFFFu);
 }

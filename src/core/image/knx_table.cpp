@@ -101,7 +101,8 @@ Result<Compiled> fill_records(const pugi::xml_document& doc, const std::string& 
   for (pugi::xml_node obj = objects.first_child(); obj; obj = obj.next_sibling()) {
     if (obj.type() != pugi::node_element) continue;
     ++number;
-    find_attributes(obj, knx::kAttributeNames, a);
+    // Every attribute but the mnemonic, which the gateway does not get.
+    find_attributes(obj, std::span(knx::kAttributeNames).first(knx::ColMnemonic), a);
     // The table ends at its first object whose Source_Address is blank: the KNX Access window
     // neither checks nor saves it or anything after it, so none of it goes into the image.
     if (a[knx::ColSourceAddress] && trim(a[knx::ColSourceAddress].value()).empty()) break;

@@ -66,9 +66,9 @@ struct KnxTableCounts {
 // Compiles KNX_SetAccess.xml into `table` (at least kKnxTableSize bytes; only the first
 // kKnxTableSize are written): the table is initialised, then each included object (Enable,
 // trimmed and upper-cased, "Y", or absent) fills the next record. The objects end at the first
-// one whose Source_Address is blank after trimming, as the window's table does. `decimal_separator` is the
-// user's (Get_Decimal_Separator); `dmx_dmx` is the general parameter DMX_DMX, used by types 11
-// and 1011 only (not 0: APCI stored as 0, On_Command and On_Change not read).
+// one whose Source_Address is blank after trimming, as the window's table does. `decimal_separator`
+// is the user's (Get_Decimal_Separator); `dmx_dmx` is the general parameter DMX_DMX, used by types
+// 11 and 1011 only (not 0: APCI stored as 0, On_Command and On_Change not read).
 //
 // A missing file leaves the initial content and gives counts 0. Errors (Error::text -1, message
 // naming the file; Error::row the 1-based number of the object among KNX_in_Write's children):

@@ -1,6 +1,7 @@
 #include "core/util/xml.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <sstream>
 
 #include "core/util/atomic_write.h"
@@ -58,24 +59,31 @@ Status save_xml_file(const pugi::xml_document& doc, const std::filesystem::path&
 
 void find_attributes(const pugi::xml_node& element, std::span<const std::string_view> names,
                      std::span<pugi::xml_attribute> out) {
-  const std::size_t n = names.size();
-  std::fill(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(n), pugi::xml_attribute());
+  const std::size_t n = std::min<std::size_t>(names.size(), 64);
+  uint64_t missing = 0;  // bit i: names[i] is still to be found (an empty name never is)
+  for (std::size_t i = 0; i < n; ++i) {
+    out[i] = pugi::xml_attribute();
+    if (!names[i].empty()) missing |= uint64_t{1} << i;
+  }
   std::size_t expected = 0;  // the name the attribute after the last one found should have
-  for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
+  for (pugi::xml_attribute a = element.first_attribute(); missing != 0 && a;
+       a = a.next_attribute()) {
     const std::string_view name = a.name();
     // From the expected name onwards (a document that leaves a name out skips ahead), then
     // from the start.
-    std::size_t hit = n;
-    for (std::size_t k = 0; k < n; ++k) {
-      const std::size_t i = expected + k < n ? expected + k : expected + k - n;
-      if (names[i] == name) {
-        hit = i;
-        break;
-      }
+    std::size_t i = expected;
+    std::size_t left = n;
+    while (left != 0 && names[i] != name) {
+      if (++i == n) i = 0;
+      --left;
     }
-    if (hit == n) continue;
-    if (!out[hit]) out[hit] = a;  // the first of a name counts, as with attribute(name)
-    expected = hit + 1;
+    if (left == 0) continue;
+    // The first attribute of a name counts, as with attribute(name).
+    if (missing & (uint64_t{1} << i)) {
+      out[i] = a;
+      missing &= ~(uint64_t{1} << i);
+    }
+    expected = i + 1 == n ? 0 : i + 1;
   }
 }
 

@@ -36,7 +36,8 @@ Status save_xml_file(const pugi::xml_document& doc, const std::filesystem::path&
 
 // The first attribute of `element` named names[i], into out[i] (an empty attribute where there
 // is none), for every i, in one walk over the element's attributes; `out` holds at least
-// names.size() entries. pugixml's attribute(name) walks them from the start at every call; a
+// names.size() entries (at most 64 names are looked for). pugixml's attribute(name) walks them
+// from the start at every call; a
 // document that lists the attributes in the order of `names` costs here one comparison each.
 void find_attributes(const pugi::xml_node& element, std::span<const std::string_view> names,
                      std::span<pugi::xml_attribute> out);

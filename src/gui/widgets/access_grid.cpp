@@ -366,6 +366,11 @@ AccessGrid::AccessGrid(int rows, std::vector<GridCellKind> kinds, QWidget* paren
   setTabKeyNavigation(true);
   setCornerButtonEnabled(false);
   setAlternatingRowColors(false);
+  // The selection in the program's orange, light enough to read the cells through it.
+  QPalette colours = palette();
+  colours.setColor(QPalette::Highlight, QColor(255, 207, 153));
+  colours.setColor(QPalette::HighlightedText, QColor(45, 54, 64));
+  setPalette(colours);
   if (rows > 0 && columns > 1) setCurrentIndex(model_->index(0, 1));
 }
 
@@ -402,24 +407,23 @@ void AccessGrid::set_content_widths(const std::vector<int>& widths) {
   size_columns();
 }
 
-void AccessGrid::size_columns() {
+int AccessGrid::column_width(int column) const {
   const QFontMetrics fm(horizontalHeader()->font());
-  const int margin = 2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, this) + 10;
-  for (int c = 0; c < model_->columnCount(); ++c) {
-    const int title = fm.horizontalAdvance(model_->header(c)) + margin;
-    setColumnWidth(c, std::max(content_widths_[static_cast<std::size_t>(c)], title));
-  }
+  const int margin = 2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, this) + 6;
+  return std::max(content_widths_[static_cast<std::size_t>(column)],
+                  fm.horizontalAdvance(model_->header(column)) + margin);
+}
+
+void AccessGrid::size_columns() {
+  for (int c = 0; c < model_->columnCount(); ++c)
+    setColumnWidth(c, column_width(c));
 }
 
 int AccessGrid::needed_width() const {
+  // The stretched last column may be wider than it needs; count what it needs.
   int width = 2 * frameWidth() + verticalScrollBar()->sizeHint().width() + 2;
-  const QFontMetrics fm(horizontalHeader()->font());
-  const int margin = 2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, this) + 10;
   for (int c = 0; c < model_->columnCount(); ++c) {
-    if (isColumnHidden(c)) continue;
-    // The stretched last column may be wider than it needs; count what it needs.
-    width += std::max(content_widths_[static_cast<std::size_t>(c)],
-                      fm.horizontalAdvance(model_->header(c)) + margin);
+    if (!isColumnHidden(c)) width += column_width(c);
   }
   return width;
 }
@@ -535,6 +539,10 @@ void AccessGrid::keyPressEvent(QKeyEvent* event) {
   const GridCellKind kind = model_->kind(current.column());
   const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
   switch (event->key()) {
+    case Qt::Key_Escape:
+      // Nothing to cancel: the key stays in the grid rather than closing its window unsaved.
+      event->accept();
+      return;
     case Qt::Key_Delete:
     case Qt::Key_Backspace:
       clear_block();

@@ -153,6 +153,8 @@ class AccessGrid : public QTableView {
 
  private:
   void size_columns();
+  // The width a column needs for its title and its content.
+  int column_width(int column) const;
   void move_current(int row_step, int column_step);
   // The bounding rectangle of the selection, or the current cell.
   bool selection_bounds(int& first_row, int& last_row, int& first_column, int& last_column) const;

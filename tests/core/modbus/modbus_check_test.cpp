@@ -514,13 +514,16 @@ TEST(ModbusCheck, DisabledRowsArePassedOver) {
   access.write = {junk};
   EXPECT_TRUE(check_modbus_access(access, 1, texts, CheckMode::Every).empty());
 
-  // Enable is trimmed but not upper-cased: " Y " is checked, "y" is passed over.
-  access.write[0].enable = " Y ";
-  EXPECT_EQ(check_modbus_access(access, 1, texts, CheckMode::Every).size(), 1u);
-  access.write[0].enable = "y";
-  EXPECT_TRUE(check_modbus_access(access, 1, texts, CheckMode::Every).empty());
-  access.write[0].enable = "";
-  EXPECT_TRUE(check_modbus_access(access, 1, texts, CheckMode::Every).empty());
+  // Enable is trimmed and upper-cased, as the image compiler reads it: " Y " and "y" are
+  // checked, anything else is passed over.
+  for (const char* enable : {" Y ", "y", " y\t"}) {
+    access.write[0].enable = enable;
+    EXPECT_EQ(check_modbus_access(access, 1, texts, CheckMode::Every).size(), 1u) << enable;
+  }
+  for (const char* enable : {"", "N", "n", "Yes"}) {
+    access.write[0].enable = enable;
+    EXPECT_TRUE(check_modbus_access(access, 1, texts, CheckMode::Every).empty()) << enable;
+  }
 }
 
 TEST(ModbusCheck, ReadTableEndingAtEmptySlaveIdStillChecksTheWriteTable) {

@@ -1,0 +1,104 @@
+#!/usr/bin/env python3
+"""Writes the seed corpora of the fuzz targets into fuzz/corpus/<target>/ from the test fixtures.
+
+    python3 fuzz/make_corpus.py [ORVENDAL_CLI]
+
+ORVENDAL_CLI (an orvendal-cli of any build) compiles the device images that seed the dump
+target; without it those seeds are left as they are."""
+import os
+import subprocess
+import sys
+import tempfile
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+DATA = os.path.join(ROOT, "tests", "data")
+OUT = os.path.join(ROOT, "fuzz", "corpus")
+SEPARATOR = b"\n--next--\n"  # fuzz_documents.cpp: kSeparator
+IMAGE_TYPES = [1, 2, 3, 4, 1001, 1003]  # fuzz_documents.cpp / fuzz_dump.cpp: the selector
+
+
+def write(target, name, data):
+    folder = os.path.join(OUT, target)
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, name), "wb") as f:
+        f.write(data)
+
+
+def read(*parts):
+    with open(os.path.join(DATA, *parts), "rb") as f:
+        return f.read()
+
+
+def language_file():
+    with open(os.path.join(ROOT, "resources", "LANGUAGE", "Italiano.lng"), "rb") as f:
+        italiano = f.read()
+    # A few lines of the shipped file, in every encoding the reader accepts.
+    lines = b"\r\n".join(italiano.split(b"\r\n")[:12]) + b"\r\n"
+    text = lines[3:].decode("utf-8")
+    write("language_file", "utf8_bom_crlf.lng", lines)
+    write("language_file", "utf8_lf.lng", lines[3:].replace(b"\r\n", b"\n"))
+    write("language_file", "utf8_cr.lng", lines[3:].replace(b"\r\n", b"\r"))
+    write("language_file", "utf16le_bom.lng", b"\xff\xfe" + text.encode("utf-16-le"))
+    write("language_file", "utf16be_bom.lng", b"\xfe\xff" + text.encode("utf-16-be"))
+    write("language_file", "cp1252.lng", "STR5 = caf\u00e9 \u20ac\r\nSTR6 = na\u00efve\r\n".encode("cp1252"))
+    write("language_file", "pilcrow_remark.lng",
+          "STR7 = \u00b6  blanks kept \u00b6 /#/ remark\nSTR8=x\nSTR 9 = y\nSTR1899 = last\n"
+          "STR1900 = outside\nSTR-1 = negative\nSTR0x10 = hex\n".encode("utf-8"))
+    write("language_file", "broken_utf16.lng", b"\xff\xfe\x00\xd8A\x00")
+
+
+def formats():
+    seeds = ["1.1.1", "15.15.255", "0.0.0", "1.5", "31/7/255", "31/2047", "0/0/0", "1/2/3/4",
+             "65535", "0x7FFFFFFF", "-0x80000000", "$FF", "x1f", " 12", "+7", "-2147483648",
+             "2147483648", "1,5", "0.5", "-1e-45", "3.4e38", "3.5e38", "1e", ".5", "5.",
+             " 1 . 2 . 3 ", "1./2", "Write", "read", "Swap All", "float16 to int", "urgent"]
+    for i, s in enumerate(seeds):
+        write("formats", "seed_%02d" % i, s.encode("utf-8"))
+
+
+def documents():
+    configs = os.path.join(DATA, "configs")
+
+    def doc(folder, name):
+        path = os.path.join(configs, folder, name)
+        return open(path, "rb").read() if os.path.exists(path) else b""
+
+    for folder, type_ in [("type4_custom", 4), ("type4_invalid", 4), ("type1_custom", 1),
+                          ("type2_custom", 2), ("type3_custom", 3), ("malformed_pargen", 4),
+                          ("root_only", 1003)]:
+        modbus = doc(folder, "ModbusM_SetAccess.xml") or doc(folder, "ModbusTCPM_SetAccess.xml")
+        selector = bytes([IMAGE_TYPES.index(type_)])
+        data = selector + doc(folder, "ParGen.xml") + SEPARATOR + doc(folder, "KNX_SetAccess.xml")
+        if modbus:
+            data += SEPARATOR + modbus
+        write("documents", folder, data)
+    for name in ["examples.xml", "stops_at_object_3.xml", "defaults.xml", "no_knx_in_write.xml",
+                 "malformed.xml"]:
+        write("documents", "knx_" + name, b"\x03" + SEPARATOR + read("knx", name))
+    for name, type_ in [("rtu_sample.xml", 1), ("tcp_sample.xml", 3)]:
+        selector = bytes([IMAGE_TYPES.index(type_)])
+        write("documents", "modbus_" + name, selector + SEPARATOR + SEPARATOR + read("modbus", name))
+
+
+def dump(cli):
+    configs = os.path.join(DATA, "configs")
+    for folder, type_ in [("type4_custom", 4), ("type1_custom", 1), ("type3_custom", 3),
+                          ("type2_custom", 2)]:
+        with tempfile.TemporaryDirectory() as tmp:
+            image = os.path.join(tmp, "bank.bin")
+            subprocess.run([cli, "compile", os.path.join(configs, folder), "--product-type",
+                            str(type_), "--decimal-separator", ".", "-o", image], check=True,
+                           stdout=subprocess.DEVNULL)
+            data = open(image, "rb").read()
+        index = IMAGE_TYPES.index(type_)
+        write("dump", folder + "_text", bytes([index]) + data)
+        write("dump", folder + "_json", bytes([0x80 | index]) + data)
+    write("dump", "short", b"\x83" + b"\x00" * 100)
+
+
+if __name__ == "__main__":
+    language_file()
+    formats()
+    documents()
+    if len(sys.argv) > 1:
+        dump(sys.argv[1])
