@@ -6,7 +6,7 @@
 // Never a crash; never a byte written outside the KNX object table or the Modbus request block
 // (guard bytes around each block); never more than 1024 records; records past the counts keep
 // their initial content; the image has the product type's length and a matching sum; a compiler
-// that lives for the whole run gives the same image as a fresh one; a window's document, saved
+// that lives for the whole run keeps nothing of an earlier input; a window's document, saved
 // and loaded again, gives back the rows it saved.
 #include <unistd.h>
 
@@ -77,6 +77,7 @@ void put(const fs::path& file, const std::string_view* part) {
 // A block of `size` bytes with guard bytes on both sides.
 struct Guarded {
   explicit Guarded(std::size_t size) : bytes(size + 2 * kGuard, kGuardByte), size(size) {}
+  void reset() { std::fill(bytes.begin(), bytes.end(), kGuardByte); }
   std::span<uint8_t> inner() { return std::span<uint8_t>(bytes).subspan(kGuard, size); }
   bool guards_intact() const {
     return std::all_of(bytes.begin(), bytes.begin() + kGuard,
@@ -167,11 +168,13 @@ void check_image(const orv::DocumentPaths& paths, const fs::path& dir, orv::Prod
   auto summary = compiler.Compile_Bin(dir, type, separator);
 
   const orv::ImageLayout layout = orv::image_layout(type);
-  Guarded knx(orv::kKnxTableSize);
+  static Guarded knx(orv::kKnxTableSize);
+  static Guarded modbus(orv::kModbusBlockSize);
+  knx.reset();
+  modbus.reset();
   auto knx_counts = orv::compile_knx_table(paths.knx_access, type, separator, knx.inner());
   check(knx.guards_intact(), "a write outside the KNX object table");
   std::optional<orv::ModbusMaster> master = orv::modbus_master_of(type);
-  Guarded modbus(orv::kModbusBlockSize);
   if (master) {
     const fs::path& doc = *master == orv::ModbusMaster::Rtu ? paths.modbus_rtu : paths.modbus_tcp;
     auto counts = orv::compile_modbus_block(doc, type, modbus.inner());
@@ -179,15 +182,25 @@ void check_image(const orv::DocumentPaths& paths, const fs::path& dir, orv::Prod
     if (counts) check(counts->request_count <= 1024, "more than 1024 Modbus records");
   }
 
-  auto fresh = orv::compile_image(dir, type, separator);
-  check(fresh.ok() == summary.ok(), "a long-lived compiler answers otherwise");
+  // A second compiler that last compiled an empty configuration: whatever the one above kept
+  // of the previous input would show as a difference.
+  static orv::ImageCompiler other;
+  static const fs::path empty = [] {
+    const fs::path e = folder() / "empty";
+    fs::create_directories(e);
+    return e;
+  }();
+  check(other.Compile_Bin(empty, type, separator).ok(), "the empty configuration fails");
+  auto again = other.Compile_Bin(dir, type, separator);
+  check(again.ok() == summary.ok(), "a compiler answers otherwise after another input");
   if (!summary) {
     check(compiler.image().empty(), "a failed compilation keeps an image");
     return;
   }
   const auto image = compiler.image();
   check(image.size() == orv::image_length(type) && summary->length == image.size(), "length");
-  check(std::equal(image.begin(), image.end(), fresh->bytes.begin(), fresh->bytes.end()),
+  const auto other_image = other.image();
+  check(std::equal(image.begin(), image.end(), other_image.begin(), other_image.end()),
         "an earlier compilation survives in the image");
   check(summary->knx_objects <= 1024 && summary->modbus_requests <= 1024, "more than 1024");
 

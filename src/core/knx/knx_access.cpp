@@ -290,17 +290,20 @@ RowFailure check_row(const ObjectRow& row, const WindowSetup& setup, char separa
     return {222, ""};
   }
   // 8. Position within the data area.
+  // The sizes of the data areas come from ParGen.xml for some types and may be any integer:
+  // the last position is computed in 64 bits.
+  auto last_position = [](int32_t bytes) { return static_cast<int64_t>(bytes) - 1; };
   const int32_t position = Text_To_Int(row.position, -1);
-  if (!in_range(position, 0, setup.Max_Num_Byte - 1)) {
-    return {223, std::to_string(setup.Max_Num_Byte - 1)};
+  if (position < 0 || position > last_position(setup.Max_Num_Byte)) {
+    return {223, std::to_string(last_position(setup.Max_Num_Byte))};
   }
   // 9. Per-direction data areas.
   if (setup.check_profinet_areas()) {
     if (apci_read && position >= setup.Num_Byte_Read_InPROFI) {
-      return {223, std::to_string(setup.Num_Byte_Read_InPROFI - 1)};
+      return {223, std::to_string(last_position(setup.Num_Byte_Read_InPROFI))};
     }
     if (apci_write && position >= setup.Num_Byte_Write_OutPROFI) {
-      return {223, std::to_string(setup.Num_Byte_Write_OutPROFI - 1)};
+      return {223, std::to_string(last_position(setup.Num_Byte_Write_OutPROFI))};
     }
   }
   // 10. Bit mode.
