@@ -15,6 +15,7 @@ DATA = os.path.join(ROOT, "tests", "data")
 OUT = os.path.join(ROOT, "fuzz", "corpus")
 SEPARATOR = b"\n--next--\n"  # fuzz_documents.cpp: kSeparator
 IMAGE_TYPES = [1, 2, 3, 4, 1001, 1003]  # fuzz_documents.cpp / fuzz_dump.cpp: the selector
+WINDOW_TYPES = [1, 2, 3, 4, 8, 10, 11, 12, 13, 1011]  # fuzz_documents.cpp: selector bits 3..
 
 
 def write(target, name, data):
@@ -75,6 +76,22 @@ def documents():
     for name in ["examples.xml", "stops_at_object_3.xml", "defaults.xml", "no_knx_in_write.xml",
                  "malformed.xml"]:
         write("documents", "knx_" + name, b"\x03" + SEPARATOR + read("knx", name))
+    # Data areas read from ParGen.xml at the limits of the integers (KNX window types 11 and 12):
+    # the KNX check computed the last position in 32 bits and overflowed.
+    row = (b'<row Enable="Y" Source_Address="1.1.1" Destination_Address="1/1/1" APCI="%s" '
+           b'Priority="Low" Format="None" MultiplicationFactor="" Extended="N" ReTest="N" '
+           b'On_Command="N" On_Change="N" On_Timer="N" Poll_Time="" Position="0" Bit_Mode="No" '
+           b'Length="1" TimeOut="0" Mnemonic="m"/>')
+    for name, window_type, pargen, apci in [
+            ("dmx_channels_at_the_limit", 11,
+             b"<Par_Gen><DMX_DMX>0</DMX_DMX><DMX_Num_Channels>-2147483648</DMX_Num_Channels>"
+             b"</Par_Gen>", b"Read"),
+            ("profinet_areas_at_the_limit", 12,
+             b"<Par_Gen><PROFINET_NB_IN>-2147483648</PROFINET_NB_IN>"
+             b"<PROFINET_NB_OUT>2147483647</PROFINET_NB_OUT></Par_Gen>", b"Write")]:
+        selector = bytes([WINDOW_TYPES.index(window_type) << 3 | IMAGE_TYPES.index(4)])
+        knx = b"<r><KNX_in_Write>" + row % apci + b"</KNX_in_Write></r>"
+        write("documents", name, selector + pargen + SEPARATOR + knx)
     for name, type_ in [("rtu_sample.xml", 1), ("tcp_sample.xml", 3)]:
         selector = bytes([IMAGE_TYPES.index(type_)])
         write("documents", "modbus_" + name, selector + SEPARATOR + SEPARATOR + read("modbus", name))

@@ -18,10 +18,7 @@ QString from_view(std::string_view text) {
 }  // namespace
 
 TFAbout::TFAbout(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
-  setObjectName(QStringLiteral("FAbout"));
-  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                 Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-  apply_window_look(this);
+  make_fixed_window(this, QStringLiteral("FAbout"));
   setWindowTitle(QStringLiteral("About..."));
 
   auto label = [this](const char* name, const QString& text, int x, int y, int w) {

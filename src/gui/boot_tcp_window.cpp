@@ -32,23 +32,11 @@ const QColor TFBootTCP::kFoundColor(0, 128, 0);
 const QColor TFBootTCP::kNotFoundColor(255, 0, 0);
 
 TFBootTCP::TFBootTCP(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
-  setObjectName(QStringLiteral("FBootTCP"));
-  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                 Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-  apply_window_look(this);
-
-  P_Title = new QWidget(this);
-  P_Title->setObjectName(QStringLiteral("P_Title"));
-  style_header_panel(P_Title);
-  P_Title->setGeometry(0, 0, kClientWidth, kHeaderHeight - 8);
-  L_SW_Code = new QLabel(P_Title);
-  L_SW_Code->setObjectName(QStringLiteral("L_SW_Code"));
-  style_header_code(L_SW_Code, 16);
-  L_SW_Code->setGeometry(12, 4, kClientWidth - 24, 26);
-  L_SW_Desc = new QLabel(P_Title);
-  L_SW_Desc->setObjectName(QStringLiteral("L_SW_Desc"));
-  style_header_desc(L_SW_Desc);
-  L_SW_Desc->setGeometry(12, 32, kClientWidth - 24, 16);
+  make_fixed_window(this, QStringLiteral("FBootTCP"));
+  const DialogHeader header = make_dialog_header(this, kClientWidth, kHeaderHeight - 8, 32);
+  P_Title = header.P_Title;
+  L_SW_Code = header.L_SW_Code;
+  L_SW_Desc = header.L_SW_Desc;
 
   // Both pages cover the same area; the coordinates below are the window's client coordinates.
   auto page = [this](const char* name) {

@@ -59,16 +59,7 @@ void TFKNXAccess::FormCreate() {
   setModal(true);
   const GridWindowFrame f = build_grid_window_frame(
       this, QString::fromUtf8(std::string(product(ctx_.product_type).sw_code).c_str()));
-  P_Title = f.P_Title;
-  L_SW_Code = f.L_SW_Code;
-  L_SW_Desc = f.L_SW_Desc;
-  P_Button = f.P_Button;
-  Btn_OK = f.Btn_OK;
-  Btn_Cancel = f.Btn_Cancel;
-  Btn_DelRow = f.Btn_DelRow;
-  Btn_InsRow = f.Btn_InsRow;
-  Btn_CopyRow = f.Btn_CopyRow;
-  Btn_PasteRow = f.Btn_PasteRow;
+  static_cast<GridWindowControls&>(*this) = f;
 
   ACG_KNX_in_Write = new AccessGrid(kRowCount, grid_kinds(), this);
   ACG_KNX_in_Write->setObjectName(QStringLiteral("ACG_KNX_in_Write"));
@@ -116,12 +107,7 @@ void TFKNXAccess::FormCreate() {
               CompileRowNumber();
             }
           });
-  connect(Btn_OK, &QPushButton::clicked, this, &TFKNXAccess::Btn_OKClick);
-  connect(Btn_Cancel, &QPushButton::clicked, this, &TFKNXAccess::Btn_CancelClick);
-  connect(Btn_DelRow, &QPushButton::clicked, this, &TFKNXAccess::Btn_DelRowClick);
-  connect(Btn_InsRow, &QPushButton::clicked, this, &TFKNXAccess::Btn_InsRowClick);
-  connect(Btn_CopyRow, &QPushButton::clicked, this, &TFKNXAccess::Btn_CopyRowClick);
-  connect(Btn_PasteRow, &QPushButton::clicked, this, &TFKNXAccess::Btn_PasteRowClick);
+  connect_grid_window_buttons(this);
 
   setup_ = knx::window_setup(ctx_.product_type);
   apply_setup();
@@ -241,10 +227,7 @@ void TFKNXAccess::Btn_CancelClick() {
 }
 
 void TFKNXAccess::Btn_DelRowClick() {
-  const int row = ACG_KNX_in_Write->current_row();
-  if (!prompter().question(this, ctx_.text(227) + QString::number(row))) return;
-  Delete_Row(ACG_KNX_in_Write->table(), row);
-  ACG_KNX_in_Write->grid_model()->table_changed();
+  delete_grid_row(this, ctx_, ACG_KNX_in_Write, ctx_.text(227));
 }
 
 void TFKNXAccess::Btn_InsRowClick() {
@@ -258,18 +241,7 @@ void TFKNXAccess::Btn_CopyRowClick() {
 }
 
 void TFKNXAccess::Btn_PasteRowClick() {
-  AccessTable& table = ACG_KNX_in_Write->table();
-  const int row = ACG_KNX_in_Write->current_row();
-  PasteResult r = Paste_Row(table, row, Do_Copy_In_Write, ctx_.Row_Clipboard);
-  if (r == PasteResult::AskOverwrite) {
-    if (!prompter().question(this, ctx_.text(346))) return;
-    r = Paste_Row(table, row, Do_Copy_In_Write, ctx_.Row_Clipboard, true);
-  }
-  if (r == PasteResult::NotCopied || r == PasteResult::WrongSize) {
-    prompter().error(this, ctx_.text(static_cast<int>(r)));
-    return;
-  }
-  ACG_KNX_in_Write->grid_model()->table_changed();
+  paste_grid_row(this, ctx_, ACG_KNX_in_Write, Do_Copy_In_Write);
 }
 
 void TFKNXAccess::Set_Lang() {

@@ -10,16 +10,14 @@
 #include "core/knx/knx_access.h"
 #include "gui/app_context.h"
 #include "gui/language_aware.h"
-
-class QLabel;
-class QPushButton;
+#include "gui/widgets/grid_window_frame.h"
 
 namespace orv::gui {
 
 class AccessGrid;
 class Prompter;
 
-class TFKNXAccess : public QDialog, public LanguageAware {
+class TFKNXAccess : public QDialog, public LanguageAware, public GridWindowControls {
   Q_OBJECT
 
  public:
@@ -55,18 +53,8 @@ class TFKNXAccess : public QDialog, public LanguageAware {
   int Num_Byte_Read_InPROFI = 1438;
   int Num_Byte_Write_OutPROFI = 1438;
 
-  // ---- controls (member name == objectName) -------------------------------------------------
-  QWidget* P_Title = nullptr;
-  QLabel* L_SW_Code = nullptr;
-  QLabel* L_SW_Desc = nullptr;
+  // ---- controls (member name == objectName; the frame's are GridWindowControls) -------------
   AccessGrid* ACG_KNX_in_Write = nullptr;
-  QWidget* P_Button = nullptr;
-  QPushButton* Btn_OK = nullptr;
-  QPushButton* Btn_Cancel = nullptr;
-  QPushButton* Btn_DelRow = nullptr;
-  QPushButton* Btn_InsRow = nullptr;
-  QPushButton* Btn_CopyRow = nullptr;
-  QPushButton* Btn_PasteRow = nullptr;
 
  protected:
   void showEvent(QShowEvent* event) override;

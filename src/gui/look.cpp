@@ -2,10 +2,12 @@
 
 #include <QFontDatabase>
 #include <QLabel>
+#include <QMargins>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPalette>
 #include <QPushButton>
+#include <QVBoxLayout>
 #include <QWidget>
 
 namespace orv::gui {
@@ -251,6 +253,59 @@ void style_header_panel(QWidget* panel) {
   panel->setStyleSheet(QStringLiteral("#%1 { background-color: #ffffff; border-bottom: 1px solid "
                                       "#cfcab8; }")
                            .arg(panel->objectName()));
+}
+
+QLabel* make_header_code(QWidget* parent, int point_size) {
+  auto* label = new QLabel(parent);
+  label->setObjectName(QStringLiteral("L_SW_Code"));
+  style_header_code(label, point_size);
+  return label;
+}
+
+QLabel* make_header_desc(QWidget* parent) {
+  auto* label = new QLabel(parent);
+  label->setObjectName(QStringLiteral("L_SW_Desc"));
+  style_header_desc(label);
+  return label;
+}
+
+void make_fixed_window(QWidget* window, const QString& object_name, Qt::WindowFlags kind) {
+  window->setObjectName(object_name);
+  window->setWindowFlags(kind | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                         Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+  apply_window_look(window);
+}
+
+namespace {
+
+DialogHeader make_header_panel(QWidget* window) {
+  DialogHeader h;
+  h.P_Title = new QWidget(window);
+  h.P_Title->setObjectName(QStringLiteral("P_Title"));
+  style_header_panel(h.P_Title);
+  h.L_SW_Code = make_header_code(h.P_Title, 16);
+  h.L_SW_Desc = make_header_desc(h.P_Title);
+  return h;
+}
+
+}  // namespace
+
+DialogHeader make_dialog_header(QWidget* window, int width, int height, int desc_top) {
+  DialogHeader h = make_header_panel(window);
+  h.P_Title->setGeometry(0, 0, width, height);
+  h.L_SW_Code->setGeometry(12, 4, width - 24, 26);
+  h.L_SW_Desc->setGeometry(12, desc_top, width - 24, 16);
+  return h;
+}
+
+DialogHeader make_dialog_header_column(QWidget* window, const QMargins& margins) {
+  DialogHeader h = make_header_panel(window);
+  auto* column = new QVBoxLayout(h.P_Title);
+  column->setContentsMargins(margins);
+  column->setSpacing(0);
+  column->addWidget(h.L_SW_Code);
+  column->addWidget(h.L_SW_Desc);
+  return h;
 }
 
 QIcon glyph_icon(Glyph glyph, int size) {

@@ -7,8 +7,10 @@
 #include <QIcon>
 #include <QPixmap>
 #include <QString>
+#include <Qt>
 
 class QLabel;
+class QMargins;
 class QPushButton;
 class QWidget;
 
@@ -30,6 +32,28 @@ void style_header_code(QLabel* label, int point_size);
 void style_header_desc(QLabel* label);
 // A white header panel with a rule at its bottom, as the dialogs' P_Title (name it first).
 void style_header_panel(QWidget* panel);
+
+// The labels L_SW_Code (styled at `point_size`) and L_SW_Desc, created on `parent`, not placed.
+QLabel* make_header_code(QWidget* parent, int point_size);
+QLabel* make_header_desc(QWidget* parent);
+
+// Names `window`, gives it a fixed single border with only the close icon and the window look.
+// `kind` is Qt::Dialog or Qt::Window, with Qt::WindowSystemMenuHint where the window wants it.
+void make_fixed_window(QWidget* window, const QString& object_name,
+                       Qt::WindowFlags kind = Qt::Dialog);
+
+// A dialog's header: the white panel P_Title with L_SW_Code (16 pt) over L_SW_Desc.
+struct DialogHeader {
+  QWidget* P_Title = nullptr;
+  QLabel* L_SW_Code = nullptr;
+  QLabel* L_SW_Desc = nullptr;
+};
+
+// The header placed across the top of a `width` wide client area, `height` high, the description
+// line at `desc_top`.
+DialogHeader make_dialog_header(QWidget* window, int width, int height = 52, int desc_top = 31);
+// The header with its labels in a column `margins` inside the panel; the caller places the panel.
+DialogHeader make_dialog_header_column(QWidget* window, const QMargins& margins);
 
 enum class Glyph {
   New,

@@ -40,11 +40,8 @@ int step_button_y(int k) {
 TFOrvendaleFirmWare::TFOrvendaleFirmWare(AppContext& ctx, UpdateTimerIntervals intervals,
                                          QWidget* parent)
     : QWidget(parent), ctx_(ctx), intervals_(intervals) {
-  setObjectName(QStringLiteral("FOrvendaleFirmWare"));
-  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                 Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
-                 Qt::MSWindowsFixedSizeDialogHint);
-  apply_window_look(this);
+  make_fixed_window(this, QStringLiteral("FOrvendaleFirmWare"),
+                    Qt::Window | Qt::WindowSystemMenuHint);
   version_check_ = new VersionCheck(ctx_, this);
   create_controls();
   FormCreate();
@@ -58,10 +55,8 @@ void TFOrvendaleFirmWare::create_controls() {
     l->setObjectName(QString::fromLatin1(name));
     return l;
   };
-  L_SW_Code = label("L_SW_Code");
-  style_header_code(L_SW_Code, 24);
-  L_SW_Desc = label("L_SW_Desc");
-  style_header_desc(L_SW_Desc);
+  L_SW_Code = make_header_code(this, 24);
+  L_SW_Desc = make_header_desc(this);
 
   Btn_Info = make_icon_button(this, "Btn_Info", Glyph::Info, 50);
   Btn_Opz = make_icon_button(this, "Btn_Opz", Glyph::Options, 50);

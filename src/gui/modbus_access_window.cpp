@@ -65,16 +65,7 @@ ModbusAccessWindow::ModbusAccessWindow(AppContext& ctx, ModbusMaster master,
   setModal(true);
   const GridWindowFrame f = build_grid_window_frame(
       this, QString::fromUtf8(std::string(product(ctx_.product_type).sw_code).c_str()));
-  P_Title = f.P_Title;
-  L_SW_Code = f.L_SW_Code;
-  L_SW_Desc = f.L_SW_Desc;
-  P_Button = f.P_Button;
-  Btn_OK = f.Btn_OK;
-  Btn_Cancel = f.Btn_Cancel;
-  Btn_DelRow = f.Btn_DelRow;
-  Btn_InsRow = f.Btn_InsRow;
-  Btn_CopyRow = f.Btn_CopyRow;
-  Btn_PasteRow = f.Btn_PasteRow;
+  static_cast<GridWindowControls&>(*this) = f;
 
   PageControl1 = new QTabWidget(this);
   PageControl1->setObjectName(QStringLiteral("PageControl1"));
@@ -93,12 +84,7 @@ ModbusAccessWindow::ModbusAccessWindow(AppContext& ctx, ModbusMaster master,
   // The grid of the tab brought to the front takes the keyboard.
   connect(PageControl1, &QTabWidget::currentChanged, this, [this] { active_grid()->setFocus(); });
 
-  connect(Btn_OK, &QPushButton::clicked, this, &ModbusAccessWindow::Btn_OKClick);
-  connect(Btn_Cancel, &QPushButton::clicked, this, &ModbusAccessWindow::Btn_CancelClick);
-  connect(Btn_DelRow, &QPushButton::clicked, this, &ModbusAccessWindow::Btn_DelRowClick);
-  connect(Btn_InsRow, &QPushButton::clicked, this, &ModbusAccessWindow::Btn_InsRowClick);
-  connect(Btn_CopyRow, &QPushButton::clicked, this, &ModbusAccessWindow::Btn_CopyRowClick);
-  connect(Btn_PasteRow, &QPushButton::clicked, this, &ModbusAccessWindow::Btn_PasteRowClick);
+  connect_grid_window_buttons(this);
   // Subclasses finish FormCreate (Set_Lang, size) in their constructors.
 }
 
@@ -258,13 +244,7 @@ GridTable ModbusAccessWindow::active_table() const {
 }
 
 void ModbusAccessWindow::Btn_DelRowClick() {
-  AccessGrid* grid = active_grid();
-  const int row = grid->current_row();
-  if (!prompter().question(this, ctx_.text(texts_.delete_question) + QString::number(row))) {
-    return;
-  }
-  Delete_Row(grid->table(), row);
-  grid->grid_model()->table_changed();
+  delete_grid_row(this, ctx_, active_grid(), ctx_.text(texts_.delete_question));
 }
 
 void ModbusAccessWindow::Btn_InsRowClick() {
@@ -280,19 +260,7 @@ void ModbusAccessWindow::Btn_CopyRowClick() {
 }
 
 void ModbusAccessWindow::Btn_PasteRowClick() {
-  AccessGrid* grid = active_grid();
-  const int row = grid->current_row();
-  const bool mark = Copy_Marks.marked(active_table());
-  PasteResult r = Paste_Row(grid->table(), row, mark, ctx_.Row_Clipboard);
-  if (r == PasteResult::AskOverwrite) {
-    if (!prompter().question(this, ctx_.text(346))) return;
-    r = Paste_Row(grid->table(), row, mark, ctx_.Row_Clipboard, true);
-  }
-  if (r == PasteResult::NotCopied || r == PasteResult::WrongSize) {
-    prompter().error(this, ctx_.text(static_cast<int>(r)));
-    return;
-  }
-  grid->grid_model()->table_changed();
+  paste_grid_row(this, ctx_, active_grid(), Copy_Marks.marked(active_table()));
 }
 
 void ModbusAccessWindow::Set_Lang() {

@@ -11,9 +11,8 @@
 #include "core/modbus/modbus_access.h"
 #include "gui/app_context.h"
 #include "gui/language_aware.h"
+#include "gui/widgets/grid_window_frame.h"
 
-class QLabel;
-class QPushButton;
 class QTabWidget;
 
 namespace orv::gui {
@@ -34,7 +33,7 @@ struct ModbusWindowTexts {
   int delete_question;
 };
 
-class ModbusAccessWindow : public QDialog, public LanguageAware {
+class ModbusAccessWindow : public QDialog, public LanguageAware, public GridWindowControls {
   Q_OBJECT
 
  public:
@@ -64,22 +63,12 @@ class ModbusAccessWindow : public QDialog, public LanguageAware {
   int NByte_OUT = kModbusDataAreaBytes;
   CopyMarks Copy_Marks;  // Do_Copy_In_Read, Do_Copy_In_Write
 
-  // ---- controls (member name == objectName) -------------------------------------------------
-  QWidget* P_Title = nullptr;
-  QLabel* L_SW_Code = nullptr;
-  QLabel* L_SW_Desc = nullptr;
+  // ---- controls (member name == objectName; the frame's are GridWindowControls) -------------
   QTabWidget* PageControl1 = nullptr;
   QWidget* TS_Modbus_Read = nullptr;
   QWidget* TS_Modbus_Write = nullptr;
   AccessGrid* ACG_Modbus_Read = nullptr;
   AccessGrid* ACG_Modbus_Write = nullptr;
-  QWidget* P_Button = nullptr;
-  QPushButton* Btn_OK = nullptr;
-  QPushButton* Btn_Cancel = nullptr;
-  QPushButton* Btn_DelRow = nullptr;
-  QPushButton* Btn_InsRow = nullptr;
-  QPushButton* Btn_CopyRow = nullptr;
-  QPushButton* Btn_PasteRow = nullptr;
 
  protected:
   // `object_name` is the form's name ("FSetAccess"); `width` its client width.

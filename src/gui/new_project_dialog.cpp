@@ -10,23 +10,11 @@
 namespace orv::gui {
 
 TFNew_Project::TFNew_Project(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
-  setObjectName(QStringLiteral("FNew_Project"));
-  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                 Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-  apply_window_look(this);
-
-  P_Title = new QWidget(this);
-  P_Title->setObjectName(QStringLiteral("P_Title"));
-  style_header_panel(P_Title);
-  P_Title->setGeometry(0, 0, 331, 52);
-  L_SW_Code = new QLabel(P_Title);
-  L_SW_Code->setObjectName(QStringLiteral("L_SW_Code"));
-  style_header_code(L_SW_Code, 16);
-  L_SW_Code->setGeometry(12, 4, 307, 26);
-  L_SW_Desc = new QLabel(P_Title);
-  L_SW_Desc->setObjectName(QStringLiteral("L_SW_Desc"));
-  style_header_desc(L_SW_Desc);
-  L_SW_Desc->setGeometry(12, 31, 307, 16);
+  make_fixed_window(this, QStringLiteral("FNew_Project"));
+  const DialogHeader header = make_dialog_header(this, 331);
+  P_Title = header.P_Title;
+  L_SW_Code = header.L_SW_Code;
+  L_SW_Desc = header.L_SW_Desc;
 
   Label1 = new QLabel(this);
   Label1->setObjectName(QStringLiteral("Label1"));

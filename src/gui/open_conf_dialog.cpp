@@ -14,21 +14,11 @@ TFOpenConf::TFOpenConf(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_
   setObjectName(QStringLiteral("FOpenConf"));
   apply_window_look(this);
 
-  P_Title = new QWidget(this);
-  P_Title->setObjectName(QStringLiteral("P_Title"));
-  style_header_panel(P_Title);
+  const DialogHeader header = make_dialog_header_column(this, QMargins(12, 4, 12, 4));
+  P_Title = header.P_Title;
+  L_SW_Code = header.L_SW_Code;
+  L_SW_Desc = header.L_SW_Desc;
   P_Title->setFixedHeight(52);
-  L_SW_Code = new QLabel(P_Title);
-  L_SW_Code->setObjectName(QStringLiteral("L_SW_Code"));
-  style_header_code(L_SW_Code, 16);
-  L_SW_Desc = new QLabel(P_Title);
-  L_SW_Desc->setObjectName(QStringLiteral("L_SW_Desc"));
-  style_header_desc(L_SW_Desc);
-  auto* title_layout = new QVBoxLayout(P_Title);
-  title_layout->setContentsMargins(12, 4, 12, 4);
-  title_layout->setSpacing(0);
-  title_layout->addWidget(L_SW_Code);
-  title_layout->addWidget(L_SW_Desc);
 
   Label1 = new QLabel(this);
   Label1->setObjectName(QStringLiteral("Label1"));

@@ -154,30 +154,15 @@ const ParGenElement* element_definition(std::string_view name) {
 
 TFParGen::TFParGen(AppContext& ctx, QWidget* parent)
     : QDialog(parent), ctx_(ctx), loaded_(ctx.product_type) {
-  setObjectName(QStringLiteral("FParGen"));
   setModal(true);
-  // A fixed single border with only the close icon.
-  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                 Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
-                 Qt::MSWindowsFixedSizeDialogHint);
-  apply_window_look(this);
+  make_fixed_window(this, QStringLiteral("FParGen"), Qt::Dialog | Qt::WindowSystemMenuHint);
   setStyleSheet(styleSheet() + QString::fromLatin1(kBoxStyle));
 
-  P_Title = new QWidget(this);
-  P_Title->setObjectName(QStringLiteral("P_Title"));
-  style_header_panel(P_Title);
+  const DialogHeader header = make_dialog_header_column(this, QMargins(12, 4, 12, 6));
+  P_Title = header.P_Title;
+  L_SW_Code = header.L_SW_Code;
+  L_SW_Desc = header.L_SW_Desc;
   P_Title->setGeometry(0, 0, kClientWidth, 60);
-  L_SW_Code = new QLabel(P_Title);
-  L_SW_Code->setObjectName(QStringLiteral("L_SW_Code"));
-  style_header_code(L_SW_Code, 16);
-  L_SW_Desc = new QLabel(P_Title);
-  L_SW_Desc->setObjectName(QStringLiteral("L_SW_Desc"));
-  style_header_desc(L_SW_Desc);
-  auto* title_layout = new QVBoxLayout(P_Title);
-  title_layout->setContentsMargins(12, 4, 12, 6);
-  title_layout->setSpacing(0);
-  title_layout->addWidget(L_SW_Code);
-  title_layout->addWidget(L_SW_Desc);
 
   create_knx_box();
   create_modbus_master_box();

@@ -26,23 +26,11 @@ constexpr QPoint kLabelPos[6] = {{80, 56}, {80, 110}, {80, 164}, {310, 56}, {310
 
 TFSoftOptions::TFSoftOptions(AppContext& ctx, TFOrvendaleFirmWare& main)
     : QDialog(&main), ctx_(ctx), main_(main) {
-  setObjectName(QStringLiteral("FSoftOptions"));
-  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                 Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-  apply_window_look(this);
-
-  P_Title = new QWidget(this);
-  P_Title->setObjectName(QStringLiteral("P_Title"));
-  style_header_panel(P_Title);
-  P_Title->setGeometry(0, 0, 500, 52);
-  L_SW_Code = new QLabel(P_Title);
-  L_SW_Code->setObjectName(QStringLiteral("L_SW_Code"));
-  style_header_code(L_SW_Code, 16);
-  L_SW_Code->setGeometry(12, 4, 476, 26);
-  L_SW_Desc = new QLabel(P_Title);
-  L_SW_Desc->setObjectName(QStringLiteral("L_SW_Desc"));
-  style_header_desc(L_SW_Desc);
-  L_SW_Desc->setGeometry(12, 31, 476, 16);
+  make_fixed_window(this, QStringLiteral("FSoftOptions"));
+  const DialogHeader header = make_dialog_header(this, 500);
+  P_Title = header.P_Title;
+  L_SW_Code = header.L_SW_Code;
+  L_SW_Desc = header.L_SW_Desc;
 
   PC_Options = new QTabWidget(this);
   PC_Options->setObjectName(QStringLiteral("PC_Options"));

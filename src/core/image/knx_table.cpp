@@ -309,14 +309,6 @@ std::vector<KnxField> knx_record_fields(const DecodedKnxRecord& d) {
     return KnxField{name, Kind::Text, std::move(v)};
   };
   static constexpr const char* kPriorityNames[] = {"System", "Normal", "Urgent", "Low"};
-  static constexpr const char* kFormatNames[] = {"None",
-                                                 "Swap16",
-                                                 "Swap32",
-                                                 "Swap All",
-                                                 "Int to Float",
-                                                 "Float to Int",
-                                                 "Float16 to Float32",
-                                                 "Float16 to Int"};
   const bool bits = (r.Flags & kKnxFlagBitMode) != 0;
   const int format = (r.Flags & kKnxFlagFormatMask) >> 12;
   std::string apci_name = r.APCI == 0x0080 ? "Write"
@@ -338,7 +330,7 @@ std::vector<KnxField> knx_record_fields(const DecodedKnxRecord& d) {
   f.push_back(flag("group_destination", kKnxFlagGroupDestination));
   f.push_back(flag("bit_mode", kKnxFlagBitMode));
   f.push_back(num("format", format));
-  f.push_back(text("format_name", kFormatNames[format]));
+  f.push_back(text("format_name", std::string(knx::kFormatChoices[format])));
   f.push_back(num("apci", r.APCI));
   f.push_back(text("apci_name", std::move(apci_name)));
   f.push_back(num("source_address", r.Source_Address));

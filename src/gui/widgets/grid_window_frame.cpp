@@ -8,9 +8,11 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "core/grid/row_commands.h"
 #include "gui/app_context.h"
 #include "gui/look.h"
 #include "gui/services.h"
+#include "gui/widgets/access_grid.h"
 
 namespace orv::gui {
 
@@ -35,20 +37,11 @@ GridWindowFrame build_grid_window_frame(QDialog* window, const QString& sw_code)
   outer->setContentsMargins(0, 0, 0, 0);
   outer->setSpacing(0);
 
-  f.P_Title = new QWidget(window);
-  f.P_Title->setObjectName(QStringLiteral("P_Title"));
-  style_header_panel(f.P_Title);
-  auto* title = new QVBoxLayout(f.P_Title);
-  title->setContentsMargins(12, 6, 12, 6);
-  title->setSpacing(0);
-  f.L_SW_Code = new QLabel(sw_code, f.P_Title);
-  f.L_SW_Code->setObjectName(QStringLiteral("L_SW_Code"));
-  style_header_code(f.L_SW_Code, 16);
-  f.L_SW_Desc = new QLabel(f.P_Title);
-  f.L_SW_Desc->setObjectName(QStringLiteral("L_SW_Desc"));
-  style_header_desc(f.L_SW_Desc);
-  title->addWidget(f.L_SW_Code);
-  title->addWidget(f.L_SW_Desc);
+  const DialogHeader header = make_dialog_header_column(window, QMargins(12, 6, 12, 6));
+  f.P_Title = header.P_Title;
+  f.L_SW_Code = header.L_SW_Code;
+  f.L_SW_Desc = header.L_SW_Desc;
+  f.L_SW_Code->setText(sw_code);
   outer->addWidget(f.P_Title);
 
   f.body = new QVBoxLayout();
@@ -101,6 +94,29 @@ Prompter& window_prompter(const AppContext& ctx) {
 
 int cell_width(const QWidget* grid, const QString& sample, bool list) {
   return grid->fontMetrics().horizontalAdvance(sample) + (list ? 30 : 14);
+}
+
+void delete_grid_row(QWidget* window, const AppContext& ctx, AccessGrid* grid,
+                     const QString& question) {
+  const int row = grid->current_row();
+  if (!window_prompter(ctx).question(window, question + QString::number(row))) return;
+  Delete_Row(grid->table(), row);
+  grid->grid_model()->table_changed();
+}
+
+void paste_grid_row(QWidget* window, const AppContext& ctx, AccessGrid* grid, bool copied_here) {
+  AccessTable& table = grid->table();
+  const int row = grid->current_row();
+  PasteResult r = Paste_Row(table, row, copied_here, ctx.Row_Clipboard);
+  if (r == PasteResult::AskOverwrite) {
+    if (!window_prompter(ctx).question(window, ctx.text(346))) return;
+    r = Paste_Row(table, row, copied_here, ctx.Row_Clipboard, true);
+  }
+  if (r == PasteResult::NotCopied || r == PasteResult::WrongSize) {
+    window_prompter(ctx).error(window, ctx.text(static_cast<int>(r)));
+    return;
+  }
+  grid->grid_model()->table_changed();
 }
 
 }  // namespace orv::gui

@@ -3,17 +3,19 @@
 // P_Button with OK, Cancel and the four row commands.
 #pragma once
 
+#include <QObject>
+#include <QPushButton>
 #include <QString>
 
 class QDialog;
 class QLabel;
-class QPushButton;
 class QVBoxLayout;
 class QWidget;
 
 namespace orv::gui {
 
-struct GridWindowFrame {
+// The frame's controls; the access windows have them as members under these names.
+struct GridWindowControls {
   QWidget* P_Title = nullptr;
   QLabel* L_SW_Code = nullptr;
   QLabel* L_SW_Desc = nullptr;
@@ -24,11 +26,25 @@ struct GridWindowFrame {
   QPushButton* Btn_InsRow = nullptr;
   QPushButton* Btn_CopyRow = nullptr;
   QPushButton* Btn_PasteRow = nullptr;
+};
+
+struct GridWindowFrame : GridWindowControls {
   QVBoxLayout* body = nullptr;  // the window adds its grid or page control here
 };
 
 // Lays out `window` (look, header, empty body, buttons); L_SW_Code shows `sw_code`.
 GridWindowFrame build_grid_window_frame(QDialog* window, const QString& sw_code);
+
+// The six buttons of the frame to the window's Btn_OKClick .. Btn_PasteRowClick.
+template <class Window>
+void connect_grid_window_buttons(Window* window) {
+  QObject::connect(window->Btn_OK, &QPushButton::clicked, window, &Window::Btn_OKClick);
+  QObject::connect(window->Btn_Cancel, &QPushButton::clicked, window, &Window::Btn_CancelClick);
+  QObject::connect(window->Btn_DelRow, &QPushButton::clicked, window, &Window::Btn_DelRowClick);
+  QObject::connect(window->Btn_InsRow, &QPushButton::clicked, window, &Window::Btn_InsRowClick);
+  QObject::connect(window->Btn_CopyRow, &QPushButton::clicked, window, &Window::Btn_CopyRowClick);
+  QObject::connect(window->Btn_PasteRow, &QPushButton::clicked, window, &Window::Btn_PasteRowClick);
+}
 
 }  // namespace orv::gui
 
@@ -42,11 +58,20 @@ void size_grid_window(QDialog* window, int width, int height, int grid_width);
 
 namespace orv::gui {
 
+class AccessGrid;
 class Prompter;
 struct AppContext;
 
 // The context's prompter; message boxes when none was given.
 Prompter& window_prompter(const AppContext& ctx);
+
+// The Delete Row command on `grid`'s current row, after `question` followed by the row number.
+void delete_grid_row(QWidget* window, const AppContext& ctx, AccessGrid* grid,
+                     const QString& question);
+
+// The Paste Row command on `grid`'s current row: asks before overwriting a row that holds data,
+// shows why nothing was pasted. `copied_here` is the window's copy mark for this table.
+void paste_grid_row(QWidget* window, const AppContext& ctx, AccessGrid* grid, bool copied_here);
 
 // Least width of a cell showing `sample` in `grid`'s font; `list` adds room for a drop-down arrow.
 int cell_width(const QWidget* grid, const QString& sample, bool list = false);
