@@ -223,22 +223,28 @@ void apply_window_look(QWidget* window) {
   window->setStyleSheet(QString::fromLatin1(kStyleSheet));
 }
 
-void style_header_code(QLabel* label, int point_size) {
-  QFont font = window_font();
-  font.setPointSize(point_size);
+namespace {
+
+// The header labels: grey text in the given font.
+void style_header_label(QLabel* label, const QFont& font) {
   label->setFont(font);
   QPalette palette = label->palette();
   palette.setColor(QPalette::WindowText, kHeaderGrey);
   label->setPalette(palette);
 }
 
+}  // namespace
+
+void style_header_code(QLabel* label, int point_size) {
+  QFont font = window_font();
+  font.setPointSize(point_size);
+  style_header_label(label, font);
+}
+
 void style_header_desc(QLabel* label) {
   QFont font = window_font();
   font.setBold(true);
-  label->setFont(font);
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, kHeaderGrey);
-  label->setPalette(palette);
+  style_header_label(label, font);
 }
 
 void style_header_panel(QWidget* panel) {
