@@ -7,11 +7,10 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
-#include <pugixml.hpp>
 
 #include "core/formats/formats.h"
 #include "core/knx/knx_access.h"
-#include "core/util/xml.h"
+#include "core/util/xml_tree.h"
 
 namespace orv {
 namespace {
@@ -37,7 +36,7 @@ uint32_t get32(const uint8_t* p) {
   return v;
 }
 
-bool is_yes(const pugi::xml_attribute& a) {
+bool is_yes(const XmlAttribute& a) {
   return a && equals_upper(a.value(), "Y");
 }
 
@@ -51,10 +50,10 @@ const std::array<uint8_t, kKnxRecordSize>& initial_record_bytes() {
 }
 
 // "row 5 (1.1.1 -> 1/2/3)": how a compile error names an object.
-std::string describe_object(int number, const pugi::xml_node& obj) {
+std::string describe_object(int number, const XmlNode& obj) {
   std::string out = "object " + std::to_string(number);
-  pugi::xml_attribute src = obj.attribute("Source_Address");
-  pugi::xml_attribute dst = obj.attribute("Destination_Address");
+  const XmlAttribute src = obj.attribute(std::string_view("Source_Address"));
+  const XmlAttribute dst = obj.attribute(std::string_view("Destination_Address"));
   if (src || dst) {
     out += " (";
     out += src ? src.value() : "?";
@@ -65,7 +64,7 @@ std::string describe_object(int number, const pugi::xml_node& obj) {
   return out;
 }
 
-Error object_error(const std::string& name, int number, const pugi::xml_node& obj,
+Error object_error(const std::string& name, int number, const XmlNode& obj,
                    const std::string& what) {
   Error e;
   e.row = number;
@@ -78,10 +77,10 @@ struct Compiled {
 };
 
 // Fills records from the objects of an already parsed document.
-Result<Compiled> fill_records(const pugi::xml_document& doc, const std::string& name,
-                              ProductType type, char separator, int dmx_dmx) {
-  pugi::xml_node root = first_element(doc);
-  pugi::xml_node objects = root ? root.child("KNX_in_Write") : pugi::xml_node();
+Result<Compiled> fill_records(const XmlTree& doc, const std::string& name, ProductType type,
+                              char separator, int dmx_dmx) {
+  const XmlNode root = doc.first_element();
+  const XmlNode objects = root ? root.child("KNX_in_Write") : XmlNode();
   if (!objects) return make_error(name + ": the document has no KNX_in_Write element");
 
   const bool dmx = (type == 11 || type == 1011) && dmx_dmx != 0;
@@ -96,17 +95,18 @@ Result<Compiled> fill_records(const pugi::xml_document& doc, const std::string& 
 
   Compiled out;
   out.records.reserve(kKnxRecordCount);
-  std::array<pugi::xml_attribute, knx::kColumnCount> a;
+  std::array<XmlAttribute, knx::kColumnCount> a;
+  // Every attribute but the mnemonic, which the gateway does not get.
+  AttributeFinder finder{std::span(knx::kAttributeNames).first(knx::ColMnemonic)};
   int number = 0;
-  for (pugi::xml_node obj = objects.first_child(); obj; obj = obj.next_sibling()) {
-    if (obj.type() != pugi::node_element) continue;
+  for (XmlNode obj = objects.first_child(); obj; obj = obj.next_sibling()) {
+    if (!obj.is_element()) continue;
     ++number;
-    // Every attribute but the mnemonic, which the gateway does not get.
-    find_attributes(obj, std::span(knx::kAttributeNames).first(knx::ColMnemonic), a);
+    finder.find(obj, a);
     // The table ends at its first object whose Source_Address is blank: the KNX Access window
     // neither checks nor saves it or anything after it, so none of it goes into the image.
     if (a[knx::ColSourceAddress] && trim(a[knx::ColSourceAddress].value()).empty()) break;
-    const pugi::xml_attribute enable = a[knx::ColEnable];
+    const XmlAttribute enable = a[knx::ColEnable];
     if (enable && !equals_upper(trim(enable.value()), "Y")) continue;
 
     for (std::size_t i = 0; i < required; ++i) {
@@ -136,15 +136,15 @@ Result<Compiled> fill_records(const pugi::xml_document& doc, const std::string& 
       if (is_yes(a[knx::ColOnCommand])) r.Flags |= kKnxFlagOnCommand;
       if (is_yes(a[knx::ColOnChange])) r.Flags |= kKnxFlagOnChange;
     }
-    const pugi::xml_attribute poll = a[knx::ColPollTime];
+    const XmlAttribute poll = a[knx::ColPollTime];
     r.Poll_Time = is_yes(a[knx::ColOnTimer]) && poll
                       ? static_cast<uint32_t>(Text_To_Int(poll.value(), 1000))
                       : 0;
-    if (const pugi::xml_attribute format = a[knx::ColFormat]) {
+    if (const XmlAttribute format = a[knx::ColFormat]) {
       r.Flags |= Format_Code(format.value());
     }
     r.MultiplicationFactor = 1.0f;
-    const pugi::xml_attribute factor = a[knx::ColMultiplicationFactor];
+    const XmlAttribute factor = a[knx::ColMultiplicationFactor];
     if (factor && !trim(factor.value()).empty()) {
       float f = 1.0f;
       if (!Text_To_Real(factor.value(), separator, f)) f = 1.0f;
@@ -167,7 +167,7 @@ Result<Compiled> fill_records(const pugi::xml_document& doc, const std::string& 
                               " bits does not fit the record's 8-bit field (0 to 255)");
     }
     r.Length = static_cast<uint8_t>(static_cast<uint32_t>(length) & 0xFFu);
-    const pugi::xml_attribute timeout = a[knx::ColTimeOut];
+    const XmlAttribute timeout = a[knx::ColTimeOut];
     r.TimeOut = timeout ? static_cast<uint32_t>(Text_To_Int(timeout.value(), 0)) : 0;
     out.records.push_back(r);
   }
@@ -242,8 +242,8 @@ Result<KnxTableCounts> compile_knx_table(const std::filesystem::path& doc_path, 
                                          int dmx_dmx) {
   if (Status bad = check_table_size(table)) return *bad;
   init_knx_table(table);
-  pugi::xml_document doc;
-  XmlLoad load = load_xml_file(doc, doc_path);
+  XmlTree doc;
+  const XmlLoad load = doc.load_file(doc_path);
   if (!load.exists) return KnxTableCounts{};
   if (!load.ok) return make_error(load.message);
   return finish(fill_records(doc, doc_path.string(), type, decimal_separator, dmx_dmx), table);
@@ -254,8 +254,8 @@ Result<KnxTableCounts> compile_knx_table_bytes(std::string_view bytes, const std
                                                std::span<uint8_t> table, int dmx_dmx) {
   if (Status bad = check_table_size(table)) return *bad;
   init_knx_table(table);
-  pugi::xml_document doc;
-  XmlLoad load = load_xml_buffer(doc, bytes, name);
+  XmlTree doc;
+  const XmlLoad load = doc.load_buffer(bytes, name);
   if (!load.ok) return make_error(load.message);
   return finish(fill_records(doc, name, type, decimal_separator, dmx_dmx), table);
 }

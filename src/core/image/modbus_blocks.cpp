@@ -9,7 +9,7 @@
 #include "core/formats/formats.h"
 #include "core/image/image_buffer.h"
 #include "core/projects/projects.h"
-#include "core/util/xml.h"
+#include "core/util/xml_tree.h"
 
 namespace orv {
 namespace {
@@ -88,7 +88,7 @@ enum Field : std::size_t {
 constexpr std::array<std::string_view, kFieldCount> kFieldNames = {
     "Enable",   "IP_Address", "Port",  "Slave_ID", "Type",     "Address", "NPoint", "UseFC1516",
     "PollTime", "OnChange",   "OnCMD", "MaxError", "Position", "Bit",     "Swap",   "Swap_Word"};
-using Attributes = std::array<pugi::xml_attribute, kFieldCount>;
+using Attributes = std::array<XmlAttribute, kFieldCount>;
 
 // Reads the attributes of one included request, naming it in every failure.
 class RequestReader {
@@ -215,23 +215,24 @@ Result<ModbusRecord> read_request(const RequestReader& in, ModbusMaster master, 
   return r;
 }
 
-Status read_list(pugi::xml_node root, std::string_view element, ModbusMaster master,
+Status read_list(const XmlNode& root, std::string_view element, ModbusMaster master,
                  ModbusList list, std::string_view name, std::vector<ModbusRecord>& out) {
-  pugi::xml_node node = root.child(std::string(element).c_str());
+  const XmlNode node = root.child(element);
   if (!node) {
     return make_error(std::string(name) + ": the element " + std::string(element) + " is missing");
   }
   Attributes attributes;
+  AttributeFinder finder(kFieldNames);
   // The list ends at its first request whose key (Slave_ID, or IP_Address for TCP) is blank: the
   // window neither checks nor saves it or anything after it, so none of it goes into the image.
   const Field key = master == ModbusMaster::Tcp ? kIpAddress : kSlaveId;
   int number = 0;
-  for (pugi::xml_node row = node.first_child(); row; row = row.next_sibling()) {
-    if (row.type() != pugi::node_element) continue;
+  for (XmlNode row = node.first_child(); row; row = row.next_sibling()) {
+    if (!row.is_element()) continue;
     ++number;
-    find_attributes(row, kFieldNames, attributes);
+    finder.find(row, attributes);
     if (attributes[key] && trim(attributes[key].value()).empty()) break;
-    pugi::xml_attribute enable = attributes[kEnable];
+    const XmlAttribute enable = attributes[kEnable];
     if (enable && !equals_upper(trim(enable.value()), "Y")) continue;
     if (out.size() == kModbusRecordCount) {
       Error e = make_error(std::string(name) + ": " + std::string(element) + " request " +
@@ -369,9 +370,9 @@ void init_modbus_block(std::span<uint8_t> block) {
   std::fill(block.begin(), block.begin() + static_cast<std::ptrdiff_t>(n), uint8_t{0});
 }
 
-Result<std::vector<ModbusRecord>> read_modbus_records(const pugi::xml_document& doc,
-                                                      ModbusMaster master, std::string_view name) {
-  pugi::xml_node root = first_element(doc);
+Result<std::vector<ModbusRecord>> read_modbus_records(const XmlTree& doc, ModbusMaster master,
+                                                      std::string_view name) {
+  const XmlNode root = doc.first_element();
   if (!root) return make_error(std::string(name) + ": the document has no root element");
   std::vector<ModbusRecord> records;
   records.reserve(kModbusRecordCount);
@@ -386,8 +387,8 @@ Result<std::vector<ModbusRecord>> read_modbus_records(const pugi::xml_document& 
 
 Result<std::vector<ModbusRecord>> read_modbus_records(const std::filesystem::path& doc,
                                                       ModbusMaster master) {
-  pugi::xml_document xml;
-  XmlLoad loaded = load_xml_file(xml, doc);
+  XmlTree xml;
+  const XmlLoad loaded = xml.load_file(doc);
   if (!loaded.exists) return std::vector<ModbusRecord>{};
   if (!loaded.ok) return make_error(loaded.message);
   const std::string name = doc.filename().empty() ? document_name(master) : doc.filename().string();

@@ -8,6 +8,7 @@
 #include "core/parameters/par_gen_document.h"
 #include "core/text/text_table.h"
 #include "core/util/xml.h"
+#include "core/util/xml_tree.h"
 
 namespace orv::knx {
 namespace {
@@ -47,34 +48,35 @@ bool is_known_priority(std::string_view p) {
   return std::find(kPriorityChoices.begin(), kPriorityChoices.end(), p) != kPriorityChoices.end();
 }
 
-LoadResult load_from(pugi::xml_document& doc, const XmlLoad& load, const std::string& name) {
+LoadResult load_from(const XmlTree& doc, const XmlLoad& load, const std::string& name) {
   LoadResult out;
   if (!load.ok) {
     out.error = make_error(load.message);
     return out;
   }
-  pugi::xml_node root = first_element(doc);
-  pugi::xml_node objects = root ? root.child("KNX_in_Write") : pugi::xml_node();
+  const XmlNode root = doc.first_element();
+  const XmlNode objects = root ? root.child("KNX_in_Write") : XmlNode();
   if (!objects) {
     out.error = make_error(name + ": the document has no KNX_in_Write element");
     return out;
   }
   // The window's table holds kRowCount rows: room for them all at once.
   out.rows.reserve(kRowCount);
-  std::array<pugi::xml_attribute, kColumnCount> attrs;
+  std::array<XmlAttribute, kColumnCount> attrs;
+  AttributeFinder finder(kAttributeNames);
   int number = 0;
-  for (pugi::xml_node obj = objects.first_child(); obj; obj = obj.next_sibling()) {
-    if (obj.type() != pugi::node_element) continue;
+  for (XmlNode obj = objects.first_child(); obj; obj = obj.next_sibling()) {
+    if (!obj.is_element()) continue;
     ++number;
     if (static_cast<int>(out.rows.size()) == kRowCount) {
       ++out.not_loaded;
       continue;
     }
-    find_attributes(obj, kAttributeNames, attrs);
+    finder.find(obj, attrs);
     ObjectRow& row = out.rows.emplace_back();
     for (const AttributeRule& rule : kLoadRules) {
       const std::string_view attr_name = kAttributeNames[rule.column];
-      const pugi::xml_attribute attr = attrs[rule.column];
+      const XmlAttribute attr = attrs[rule.column];
       if (attr) {
         row.cell(rule.column) = attr.value();
       } else if (rule.fallback != nullptr) {
@@ -220,15 +222,15 @@ std::vector<std::string> position_choices(int max_num_byte) {
 }
 
 LoadResult load_document(const std::filesystem::path& path) {
-  pugi::xml_document doc;
-  XmlLoad load = load_xml_file(doc, path);
+  XmlTree doc;
+  const XmlLoad load = doc.load_file(path);
   if (!load.exists) return {};
   return load_from(doc, load, path.string());
 }
 
 LoadResult load_document_bytes(std::string_view bytes, const std::string& name) {
-  pugi::xml_document doc;
-  XmlLoad load = load_xml_buffer(doc, bytes, name);
+  XmlTree doc;
+  const XmlLoad load = doc.load_buffer(bytes, name);
   return load_from(doc, load, name);
 }
 

@@ -6,6 +6,7 @@
 #include "core/formats/formats.h"
 #include "core/projects/projects.h"
 #include "core/util/xml.h"
+#include "core/util/xml_tree.h"
 
 namespace orv {
 namespace {
@@ -109,35 +110,32 @@ static_assert(std::size(kRtuReadColumns) <= kMaxColumns &&
               std::size(kTcpReadColumns) <= kMaxColumns &&
               std::size(kTcpWriteColumns) <= kMaxColumns);
 
-std::string document_name(ModbusMaster master) {
-  return master == ModbusMaster::Rtu ? kModbusRtuFile : kModbusTcpFile;
-}
-
 // Fills `out` from the element children of `list`. Returns false when a request lacks an
 // attribute without default (the error is then set).
-bool read_list(pugi::xml_node list, const ModbusTableLayout& layout, const std::string& name,
+bool read_list(const XmlNode& list, const ModbusTableLayout& layout, const std::string& name,
                std::vector<ModbusRequest>& out, int& not_loaded, Status& error) {
   // The attribute names of the table's columns, in document order.
   std::array<std::string_view, kMaxColumns> names;
   const std::size_t columns = layout.columns.size();
   for (std::size_t c = 0; c < columns; ++c)
     names[c] = layout.columns[c].attribute;
-  std::array<pugi::xml_attribute, kMaxColumns> attrs;
+  std::array<XmlAttribute, kMaxColumns> attrs;
+  AttributeFinder finder{std::span(names).first(columns)};
 
   out.reserve(kModbusMaxRequests);
   int number = 0;
-  for (pugi::xml_node row = list.first_child(); row; row = row.next_sibling()) {
-    if (row.type() != pugi::node_element) continue;
+  for (XmlNode row = list.first_child(); row; row = row.next_sibling()) {
+    if (!row.is_element()) continue;
     ++number;
     if (number > kModbusMaxRequests) {
       ++not_loaded;
       continue;
     }
-    find_attributes(row, std::span(names).first(columns), attrs);
+    finder.find(row, attrs);
     ModbusRequest& request = out.emplace_back();
     for (std::size_t c = 0; c < columns; ++c) {
       const ModbusColumn& column = layout.columns[c];
-      if (const pugi::xml_attribute a = attrs[c]) {
+      if (const XmlAttribute a = attrs[c]) {
         request.*column.cell = a.value();
       } else if (column.if_absent) {
         request.*column.cell = *column.if_absent;
@@ -157,22 +155,21 @@ bool read_list(pugi::xml_node list, const ModbusTableLayout& layout, const std::
   return true;
 }
 
-ModbusAccessLoad read_document(const pugi::xml_document& doc, ModbusMaster master,
-                               const std::string& name) {
+ModbusAccessLoad read_document(const XmlTree& doc, ModbusMaster master, const std::string& name) {
   ModbusAccessLoad load;
-  pugi::xml_node root = first_element(doc);
+  const XmlNode root = doc.first_element();
   if (!root) {
     load.error = make_error(name + ": the document has no root element");
     return load;
   }
   const ModbusTableLayout& read = modbus_layout(master, ModbusList::Read);
   const ModbusTableLayout& write = modbus_layout(master, ModbusList::Write);
-  if (!read_list(root.child(std::string(read.element).c_str()), read, name, load.rows.read,
-                 load.read_not_loaded, load.error)) {
+  if (!read_list(root.child(read.element), read, name, load.rows.read, load.read_not_loaded,
+                 load.error)) {
     return load;
   }
-  read_list(root.child(std::string(write.element).c_str()), write, name, load.rows.write,
-            load.write_not_loaded, load.error);
+  read_list(root.child(write.element), write, name, load.rows.write, load.write_not_loaded,
+            load.error);
   return load;
 }
 
@@ -217,13 +214,9 @@ std::size_t modbus_table_length(std::span<const ModbusRequest> rows, ModbusMaste
   return limit;
 }
 
-ModbusAccessLoad read_modbus_access(const pugi::xml_document& doc, ModbusMaster master) {
-  return read_document(doc, master, document_name(master));
-}
-
 ModbusAccessLoad load_modbus_access(const std::filesystem::path& path, ModbusMaster master) {
-  pugi::xml_document doc;
-  XmlLoad loaded = load_xml_file(doc, path);
+  XmlTree doc;
+  const XmlLoad loaded = doc.load_file(path);
   if (!loaded.exists) return {};
   if (!loaded.ok) {
     ModbusAccessLoad load;
@@ -235,8 +228,8 @@ ModbusAccessLoad load_modbus_access(const std::filesystem::path& path, ModbusMas
 
 ModbusAccessLoad load_modbus_access_buffer(std::string_view bytes, ModbusMaster master,
                                            const std::string& name) {
-  pugi::xml_document doc;
-  XmlLoad loaded = load_xml_buffer(doc, bytes, name);
+  XmlTree doc;
+  const XmlLoad loaded = doc.load_buffer(bytes, name);
   if (!loaded.ok) {
     ModbusAccessLoad load;
     load.error = make_error(loaded.message);

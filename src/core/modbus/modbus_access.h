@@ -134,8 +134,6 @@ struct ModbusAccessLoad {
 // missing Modbus_Read or Modbus_Write element gives that table empty. Every element child of a
 // list is one request, in document order.
 ModbusAccessLoad load_modbus_access(const std::filesystem::path& path, ModbusMaster master);
-// The same from a parsed document (its first element is the root).
-ModbusAccessLoad read_modbus_access(const pugi::xml_document& doc, ModbusMaster master);
 // The same from raw bytes (tests, fuzzing); `name` names them in a parser message.
 ModbusAccessLoad load_modbus_access_buffer(std::string_view bytes, ModbusMaster master,
                                            const std::string& name);

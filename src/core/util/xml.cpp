@@ -1,7 +1,5 @@
 #include "core/util/xml.h"
 
-#include <algorithm>
-#include <cstdint>
 #include <sstream>
 
 #include "core/util/atomic_write.h"
@@ -55,36 +53,6 @@ std::string xml_to_string(const pugi::xml_document& doc) {
 
 Status save_xml_file(const pugi::xml_document& doc, const std::filesystem::path& path) {
   return write_file_atomic(path, xml_to_string(doc));
-}
-
-void find_attributes(const pugi::xml_node& element, std::span<const std::string_view> names,
-                     std::span<pugi::xml_attribute> out) {
-  const std::size_t n = std::min<std::size_t>(names.size(), 64);
-  uint64_t missing = 0;  // bit i: names[i] is still to be found (an empty name never is)
-  for (std::size_t i = 0; i < n; ++i) {
-    out[i] = pugi::xml_attribute();
-    if (!names[i].empty()) missing |= uint64_t{1} << i;
-  }
-  std::size_t expected = 0;  // the name the attribute after the last one found should have
-  for (pugi::xml_attribute a = element.first_attribute(); missing != 0 && a;
-       a = a.next_attribute()) {
-    const std::string_view name = a.name();
-    // From the expected name onwards (a document that leaves a name out skips ahead), then
-    // from the start.
-    std::size_t i = expected;
-    std::size_t left = n;
-    while (left != 0 && names[i] != name) {
-      if (++i == n) i = 0;
-      --left;
-    }
-    if (left == 0) continue;
-    // The first attribute of a name counts, as with attribute(name).
-    if (missing & (uint64_t{1} << i)) {
-      out[i] = a;
-      missing &= ~(uint64_t{1} << i);
-    }
-    expected = i + 1 == n ? 0 : i + 1;
-  }
 }
 
 pugi::xml_node first_element(const pugi::xml_document& doc) {

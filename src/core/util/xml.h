@@ -5,7 +5,6 @@
 
 #include <filesystem>
 #include <pugixml.hpp>
-#include <span>
 #include <string>
 #include <string_view>
 
@@ -33,14 +32,6 @@ std::string xml_to_string(const pugi::xml_document& doc);
 
 // xml_to_string, then write_file_atomic.
 Status save_xml_file(const pugi::xml_document& doc, const std::filesystem::path& path);
-
-// The first attribute of `element` named names[i], into out[i] (an empty attribute where there
-// is none), for every i, in one walk over the element's attributes; `out` holds at least
-// names.size() entries (at most 64 names are looked for). pugixml's attribute(name) walks them
-// from the start at every call; a
-// document that lists the attributes in the order of `names` costs here one comparison each.
-void find_attributes(const pugi::xml_node& element, std::span<const std::string_view> names,
-                     std::span<pugi::xml_attribute> out);
 
 // The document's first element: the root of the configuration documents, whatever its name.
 // Leading comments and a declaration are skipped.

@@ -1,0 +1,815 @@
+#include "core/util/xml_tree.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <pugixml.hpp>
+#include <system_error>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace orv {
+namespace fs = std::filesystem;
+
+// The direct reader takes a strict subset of what pugixml takes, and gives for it the tree pugixml
+// gives with kXmlParseOptions:
+//   - no NUL byte; an optional UTF-8 byte-order mark; a declaration "<?xml ...?>" only at the very
+//     start, and then (without a mark) not naming Latin-1, which pugixml would convert;
+//   - one root element; before and after it only blanks and comments;
+//   - ASCII names; every attribute after a blank, its value quoted, without '&', '<', tab or line
+//     break (pugixml would replace the character reference or the blank);
+//   - text without '&' or carriage return; blank text only as pugixml keeps it (the only content of
+//     its element), comments without carriage return;
+//   - nothing else: no CDATA, DOCTYPE, processing instruction, top-level text or second root.
+// Anything outside it is handed to pugixml, which also gives the message for a faulty document.
+namespace {
+
+// The direct reader may read this many bytes past the end of the document (they are NUL).
+constexpr std::size_t kPadding = 16;
+
+enum : uint8_t {
+  kSpace = 1,
+  kNameStart = 2,
+  kName = 4,
+  kValueStop = 8,  // ends the scan of an attribute value: a control character, & < and quotes
+  kTextStop = 16,  // not in kept text or comments: & CR
+};
+constexpr std::array<uint8_t, 256> kClasses = [] {
+  std::array<uint8_t, 256> c{};
+  for (int ch : {' ', '\t', '\n', '\r'})
+    c[ch] |= kSpace;
+  for (int ch = 'a'; ch <= 'z'; ++ch)
+    c[ch] |= kNameStart | kName;
+  for (int ch = 'A'; ch <= 'Z'; ++ch)
+    c[ch] |= kNameStart | kName;
+  c['_'] |= kNameStart | kName;
+  c[':'] |= kNameStart | kName;
+  for (int ch = '0'; ch <= '9'; ++ch)
+    c[ch] |= kName;
+  c['-'] |= kName;
+  c['.'] |= kName;
+  // NUL, tab, line feed and carriage return end a value; the other control characters up to 13
+  // are left to pugixml too.
+  for (int ch = 0; ch <= 13; ++ch)
+    c[ch] |= kValueStop;
+  for (int ch : {'&', '<', '"', '\''})
+    c[ch] |= kValueStop;
+  for (int ch : {'&', '\r'})
+    c[ch] |= kTextStop;
+  return c;
+}();
+
+inline bool is(char ch, uint8_t cls) {
+  return (kClasses[static_cast<unsigned char>(ch)] & cls) != 0;
+}
+
+// The end of the run of name characters from p, and the first value stop from p: 16 bytes at a
+// time where the processor has SSE2 (the document is followed by kPadding NUL bytes, which end
+// both runs).
+#if defined(__SSE2__)
+inline const char* skip_name(const char* p) {
+  for (;;) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i lower = _mm_or_si128(v, _mm_set1_epi8(0x20));
+    const __m128i letter = _mm_and_si128(_mm_cmpgt_epi8(lower, _mm_set1_epi8('a' - 1)),
+                                         _mm_cmplt_epi8(lower, _mm_set1_epi8('z' + 1)));
+    // '-' '.' '/' '0'-'9' ':', without '/'.
+    const __m128i punct =
+        _mm_andnot_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('/')),
+                         _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('-' - 1)),
+                                       _mm_cmplt_epi8(v, _mm_set1_epi8(':' + 1))));
+    const __m128i under = _mm_cmpeq_epi8(v, _mm_set1_epi8('_'));
+    const unsigned mask =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(letter, punct), under)));
+    if (mask != 0xFFFF) return p + std::countr_one(mask);
+    p += 16;
+  }
+}
+
+inline const char* find_value_stop(const char* p) {
+  for (;;) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(13)), v);
+    const __m128i marks = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('&')), _mm_cmpeq_epi8(v, _mm_set1_epi8('<'))),
+        _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')),
+                     _mm_cmpeq_epi8(v, _mm_set1_epi8('\''))));
+    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(control, marks)));
+    if (mask != 0) return p + std::countr_zero(mask);
+    p += 16;
+  }
+}
+#else
+inline const char* skip_name(const char* p) {
+  while (is(*p, kName))
+    ++p;
+  return p;
+}
+
+inline const char* find_value_stop(const char* p) {
+  while (!is(*p, kValueStop))
+    ++p;
+  return p;
+}
+#endif
+
+// Whether the value at p, quoted by p[-1], is exactly n < 16 characters long: no value stop
+// before p[n], and p[n] is the quote (16 bytes are readable at p).
+#if defined(__SSE2__)
+inline bool value_ends_at(const char* p, uint32_t n) {
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(13)), v);
+  const __m128i marks = _mm_or_si128(
+      _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('&')), _mm_cmpeq_epi8(v, _mm_set1_epi8('<'))),
+      _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\''))));
+  const uint32_t stops = static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(control, marks)));
+  return (stops & ((2u << n) - 1)) == (1u << n) && p[n] == p[-1];
+}
+#else
+inline bool value_ends_at(const char* p, uint32_t n) {
+  for (uint32_t i = 0; i < n; ++i)
+    if (is(p[i], kValueStop)) return false;
+  return p[n] == p[-1];
+}
+#endif
+
+// a == b for the short names of attributes: fixed-size loads instead of a call to memcmp.
+inline bool same_name(std::string_view a, std::string_view b) {
+  const std::size_t n = a.size();
+  if (n != b.size()) return false;
+  auto load8 = [](const char* p) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+  };
+  auto load4 = [](const char* p) {
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+  };
+  if (n >= 8) {
+    if (n > 16) return std::memcmp(a.data(), b.data(), n) == 0;
+    return load8(a.data()) == load8(b.data()) && load8(a.data() + n - 8) == load8(b.data() + n - 8);
+  }
+  if (n >= 4) {
+    return load4(a.data()) == load4(b.data()) && load4(a.data() + n - 4) == load4(b.data() + n - 4);
+  }
+  for (std::size_t i = 0; i < n; ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
+// Whether the first n bytes at a and b agree; both have 32 readable bytes.
+inline bool same_prefix32(const char* a, const char* b, uint32_t n) {
+  if (n > 32) return false;
+#if defined(__SSE2__)
+  const auto load = [](const char* p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  };
+  const uint32_t low = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(load(a), load(b))));
+  const uint32_t high =
+      static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(load(a + 16), load(b + 16))));
+  const uint32_t equal = low | (high << 16);
+  const uint32_t wanted = n == 32 ? 0xFFFFFFFFu : ((1u << n) - 1);
+  return (equal & wanted) == wanted;
+#else
+  return std::memcmp(a, b, n) == 0;
+#endif
+}
+
+}  // namespace
+
+class DirectXmlReader {
+ public:
+  DirectXmlReader(std::string_view text, std::vector<XmlTree::Node>& nodes,
+                  detail::RecordBuffer<XmlTree::Attribute>& attributes)
+      : begin_(text.data()),
+        p_(text.data()),
+        end_(text.data() + text.size()),
+        nodes_(nodes),
+        attributes_(attributes) {}
+
+  // False: the document is not of the plain form (the arrays then hold a part of it).
+  bool read();
+
+ private:
+  // Open elements: the node and its last child so far.
+  struct Open {
+    uint32_t node;
+    uint32_t last_child;
+  };
+
+  uint32_t offset(const char* p) const { return static_cast<uint32_t>(p - begin_); }
+  void skip_blanks() {
+    const char* p = p_;
+    while (is(*p, kSpace))
+      ++p;
+    p_ = p;
+  }
+  bool starts_with(const char* p, std::string_view s) const {
+    return static_cast<std::size_t>(end_ - p) >= s.size() &&
+           std::memcmp(p, s.data(), s.size()) == 0;
+  }
+  bool has_stop(const char* b, const char* e) const {
+    for (; b != e; ++b)
+      if (is(*b, kTextStop)) return true;
+    return false;
+  }
+  // Appends a node as the last child of the innermost open element (or of the document).
+  uint32_t add(XmlKind kind) {
+    const uint32_t index = static_cast<uint32_t>(nodes_.size());
+    nodes_.push_back(XmlTree::Node{kind});
+    Open& parent = open_.back();
+    if (parent.last_child == XmlTree::kNone) {
+      nodes_[parent.node].first_child = index;
+    } else {
+      nodes_[parent.last_child].next_sibling = index;
+    }
+    parent.last_child = index;
+    return index;
+  }
+  bool attributes(uint32_t node, const char* limit);
+  bool declaration(bool marked);
+  bool comment();
+  bool element();
+  bool start_tag();
+  bool end_tag();
+
+  const char* begin_;
+  const char* p_;
+  const char* end_;
+  std::vector<XmlTree::Node>& nodes_;
+  detail::RecordBuffer<XmlTree::Attribute>& attributes_;
+  std::vector<Open> open_;
+  // From the end of a value (or of the element's name) to the start of the next value.
+  struct Segment {
+    uint32_t offset, size;
+    uint32_t name, name_size;
+    uint32_t value_size;
+  };
+  // Of the first attributes of the last element with attributes, and of the current one.
+  static constexpr uint32_t kSegments = 64;
+  std::array<std::array<Segment, kSegments>, 2> segments_;
+  std::array<uint32_t, 2> segment_count_ = {0, 0};
+  int previous_ = 0;
+};
+
+bool DirectXmlReader::read() {
+  if (std::memchr(begin_, 0, static_cast<std::size_t>(end_ - begin_)) != nullptr) return false;
+  open_.clear();
+  open_.reserve(8);
+  nodes_.push_back(XmlTree::Node{XmlKind::Document});
+  open_.push_back(Open{0, XmlTree::kNone});
+  const bool marked = starts_with(p_, "\xEF\xBB\xBF");
+  if (marked) p_ += 3;
+  if (starts_with(p_, "<?xml") && is(p_[5], kSpace) && !declaration(marked)) return false;
+  bool root = false;
+  for (;;) {
+    skip_blanks();
+    if (p_ == end_) return root;
+    if (*p_ != '<') return false;
+    if (starts_with(p_, "<!--")) {
+      if (!comment()) return false;
+      continue;
+    }
+    if (root || !is(p_[1], kNameStart)) return false;
+    root = true;
+    if (!element()) return false;
+  }
+}
+
+// "<?xml" and a blank at p_: the attributes up to the first "?>", as pugixml reads them.
+bool DirectXmlReader::declaration(bool marked) {
+  const char* close = std::search(p_, end_, "?>", "?>" + 2);
+  if (close == end_) return false;
+  if (!marked) {
+    // Without a mark, pugixml converts a document declared as Latin-1.
+    std::string lower(p_, close);
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](char ch) {
+      return (ch >= 'A' && ch <= 'Z') ? static_cast<char>(ch - 'A' + 'a') : ch;
+    });
+    if (lower.find("latin1") != std::string::npos ||
+        lower.find("iso-8859-1") != std::string::npos) {
+      return false;
+    }
+  }
+  const uint32_t node = add(XmlKind::Declaration);
+  nodes_[node].name = offset(p_ + 2);
+  nodes_[node].name_size = 3;
+  p_ += 5;
+  if (!attributes(node, close) || p_ != close) return false;
+  p_ = close + 2;
+  return true;
+}
+
+// Attributes up to `limit` (exclusive), each after a blank; p_ is left on the first character
+// that is neither blank nor the start of an attribute. A local cursor: the compiler cannot keep
+// a member pointer in a register across reads through a char pointer.
+//
+// The rows of a table spell their attributes alike: the bytes from the end of one value to the
+// start of the next (the blank, the name, '=' and the quote) usually repeat those of the previous
+// element with attributes. Where they do, the same bytes parse the same way, so only the value is
+// scanned, and the name is stored once for all rows.
+bool DirectXmlReader::attributes(uint32_t node, const char* limit) {
+  const uint32_t first = static_cast<uint32_t>(attributes_.size());
+  nodes_[node].first_attribute = first;
+  const Segment* guesses = segments_[previous_].data();
+  const uint32_t guess_count = segment_count_[previous_];
+  Segment* segments = segments_[1 - previous_].data();
+  XmlTree::Attribute* out = attributes_.data() + first;
+  XmlTree::Attribute* room_end = attributes_.data() + attributes_.capacity();
+  const char* p = p_;
+  uint32_t k = 0;
+  while (p < limit && is(*p, kSpace)) {
+    const char* start = p;
+    const char* value;
+    uint32_t name_offset;
+    uint32_t name_size;
+    bool known_end = false;
+    if (k < guess_count && static_cast<std::size_t>(end_ - p) >= 32 &&
+        same_prefix32(p, begin_ + guesses[k].offset, guesses[k].size)) {
+      value = p + guesses[k].size;
+      name_offset = guesses[k].name;
+      name_size = guesses[k].name_size;
+      // The value is tried at the length it had there too: the next attribute's position then
+      // does not wait for the scan of this value (the check runs alongside).
+      const uint32_t length = guesses[k].value_size;
+      if (length < 16 && value + length < limit && value_ends_at(value, length)) {
+        p = value + length;
+        known_end = true;
+      }
+    } else {
+      ++p;
+      while (is(*p, kSpace))
+        ++p;
+      if (p >= limit || !is(*p, kNameStart)) break;
+      const char* name = p;
+      p = skip_name(p);
+      name_offset = offset(name);
+      name_size = static_cast<uint32_t>(p - name);
+      while (is(*p, kSpace))
+        ++p;
+      if (*p != '=') return false;
+      ++p;
+      while (is(*p, kSpace))
+        ++p;
+      if (*p != '"' && *p != '\'') return false;
+      value = p + 1;
+    }
+    if (!known_end) {
+      const char quote = value[-1];
+      p = value;
+      for (;;) {
+        p = find_value_stop(p);
+        if (*p == quote) break;
+        // The other quote is an ordinary character here.
+        if (*p != '"' && *p != '\'') return false;
+        ++p;
+      }
+      if (p >= limit) return false;
+    }
+    if (out == room_end) {
+      const std::size_t used = static_cast<std::size_t>(out - attributes_.data());
+      attributes_.set_size(used);
+      attributes_.reserve(used * 2 + 64);
+      out = attributes_.data() + used;
+      room_end = attributes_.data() + attributes_.capacity();
+    }
+    *out++ =
+        XmlTree::Attribute{name_offset, name_size, offset(value), static_cast<uint32_t>(p - value)};
+    if (k < kSegments) {
+      segments[k] = Segment{offset(start), static_cast<uint32_t>(value - start), name_offset,
+                            name_size, static_cast<uint32_t>(p - value)};
+    }
+    ++p;
+    ++k;
+  }
+  p_ = p;
+  attributes_.set_size(static_cast<std::size_t>(out - attributes_.data()));
+  nodes_[node].attribute_count = k;
+  if (k != 0) {
+    previous_ = 1 - previous_;
+    segment_count_[previous_] = std::min(k, kSegments);
+  }
+  return true;
+}
+
+bool DirectXmlReader::comment() {
+  const char* text = p_ + 4;
+  const char* close = std::search(text, end_, "-->", "-->" + 3);
+  if (close == end_ || has_stop(text, close)) return false;
+  const uint32_t node = add(XmlKind::Comment);
+  nodes_[node].value = offset(text);
+  nodes_[node].value_size = static_cast<uint32_t>(close - text);
+  p_ = close + 3;
+  return true;
+}
+
+// "<name" at p_: the element and, unless it closes itself, its content up to its end tag.
+bool DirectXmlReader::start_tag() {
+  const char* name = p_ + 1;
+  p_ = skip_name(name);
+  const uint32_t node = add(XmlKind::Element);
+  nodes_[node].name = offset(name);
+  nodes_[node].name_size = static_cast<uint32_t>(p_ - name);
+  if (!attributes(node, end_)) return false;
+  if (*p_ == '>') {
+    ++p_;
+    open_.push_back(Open{node, XmlTree::kNone});
+    return true;
+  }
+  if (p_[0] == '/' && p_[1] == '>') {
+    p_ += 2;
+    return true;
+  }
+  return false;
+}
+
+// "</" at p_: the end tag of the innermost open element, its name exactly.
+bool DirectXmlReader::end_tag() {
+  const XmlTree::Node& node = nodes_[open_.back().node];
+  p_ += 2;
+  if (static_cast<uint32_t>(end_ - p_) < node.name_size ||
+      std::memcmp(p_, begin_ + node.name, node.name_size) != 0) {
+    return false;
+  }
+  p_ += node.name_size;
+  if (is(*p_, kName)) return false;
+  skip_blanks();
+  if (*p_ != '>') return false;
+  ++p_;
+  open_.pop_back();
+  return true;
+}
+
+// The root element at p_, with everything inside it.
+bool DirectXmlReader::element() {
+  const std::size_t outside = open_.size();
+  if (!start_tag()) return false;
+  while (open_.size() > outside) {
+    const char* text = p_;
+    const char* lt =
+        static_cast<const char*>(std::memchr(p_, '<', static_cast<std::size_t>(end_ - p_)));
+    if (lt == nullptr) return false;
+    if (lt != text) {
+      const bool blank = std::all_of(text, lt, [](char ch) { return is(ch, kSpace); });
+      // pugixml keeps blank text only when it is all its element holds.
+      if (!blank || (lt[1] == '/' && open_.back().last_child == XmlTree::kNone)) {
+        if (has_stop(text, lt)) return false;
+        const uint32_t node = add(XmlKind::Text);
+        nodes_[node].value = offset(text);
+        nodes_[node].value_size = static_cast<uint32_t>(lt - text);
+      }
+    }
+    p_ = lt;
+    if (p_[1] == '/') {
+      if (!end_tag()) return false;
+    } else if (starts_with(p_, "<!--")) {
+      if (!comment()) return false;
+    } else if (is(p_[1], kNameStart)) {
+      if (!start_tag()) return false;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+namespace {
+
+XmlKind kind_of(pugi::xml_node_type type) {
+  switch (type) {
+    case pugi::node_element:
+      return XmlKind::Element;
+    case pugi::node_pcdata:
+      return XmlKind::Text;
+    case pugi::node_cdata:
+      return XmlKind::CData;
+    case pugi::node_comment:
+      return XmlKind::Comment;
+    case pugi::node_declaration:
+      return XmlKind::Declaration;
+    case pugi::node_pi:
+      return XmlKind::Pi;
+    case pugi::node_doctype:
+      return XmlKind::Doctype;
+    default:
+      return XmlKind::Document;
+  }
+}
+
+// Documents are far below this; offsets are 32 bits.
+constexpr std::size_t kMaxDocumentSize = std::size_t{1} << 31;
+
+std::string too_large(const std::string& name) {
+  return name + ": the document is larger than 2 GiB";
+}
+
+// Reads the whole file into `out`, reusing its capacity.
+bool read_whole(const fs::path& path, std::string& out, std::string& error) {
+#ifdef _WIN32
+  std::FILE* f = ::_wfopen(path.c_str(), L"rb");
+#else
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+#endif
+  if (f == nullptr) {
+    error = path.string() + ": " + std::generic_category().message(errno);
+    return false;
+  }
+  std::error_code ec;
+  const auto expected = fs::file_size(path, ec);
+  out.clear();
+  if (!ec && expected < kMaxDocumentSize) {
+    out.reserve(static_cast<std::size_t>(expected) + kPadding);
+    out.resize(static_cast<std::size_t>(expected));
+  }
+  std::size_t got = std::fread(out.data(), 1, out.size(), f);
+  out.resize(got);
+  // A file that grew meanwhile is read to its end.
+  char chunk[65536];
+  while (!std::ferror(f) && !std::feof(f) && out.size() <= kMaxDocumentSize) {
+    got = std::fread(chunk, 1, sizeof chunk, f);
+    out.append(chunk, got);
+  }
+  const bool failed = std::ferror(f) != 0;
+  std::fclose(f);
+  if (failed) {
+    error = path.string() + ": " + std::generic_category().message(EIO);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void XmlTree::clear() {
+  nodes_.clear();
+  attributes_.clear();
+  direct_ = false;
+}
+
+XmlLoad XmlTree::load_file(const fs::path& path, XmlReader reader) {
+  clear();
+  text_.clear();
+  std::error_code ec;
+  const auto status = fs::status(path, ec);
+  if (!fs::exists(status)) return XmlLoad{};
+  XmlLoad out;
+  out.exists = true;
+  if (fs::is_directory(status)) {
+    out.message = path.string() + ": is a folder, not a document";
+    return out;
+  }
+  if (!read_whole(path, text_, out.message)) return out;
+  return parse(path.string(), reader);
+}
+
+XmlLoad XmlTree::load_buffer(std::string_view bytes, const std::string& name, XmlReader reader) {
+  clear();
+  text_.assign(bytes);
+  return parse(name, reader);
+}
+
+XmlLoad XmlTree::parse(const std::string& name, XmlReader reader) {
+  XmlLoad out;
+  out.exists = true;
+  if (text_.size() >= kMaxDocumentSize) {
+    text_.clear();
+    out.message = too_large(name);
+    return out;
+  }
+  if (reader == XmlReader::Auto) {
+    nodes_.reserve(text_.size() / 256 + 16);
+    attributes_.reserve(text_.size() / 16 + 16);
+    const std::size_t size = text_.size();
+    text_.append(kPadding, '\0');
+    const std::string_view document(text_.data(), size);
+    if (DirectXmlReader(document, nodes_, attributes_).read()) {
+      direct_ = true;
+      out.ok = true;
+      return out;
+    }
+    clear();
+    text_.resize(size);
+  }
+  pugi::xml_document doc;
+  const XmlLoad load = load_xml_buffer(doc, text_, name);
+  text_.clear();
+  if (!load.ok) {
+    nodes_.push_back(Node{XmlKind::Document});
+    return load;
+  }
+  copy_from(doc);
+  return load;
+}
+
+uint32_t XmlTree::copy_text(std::string_view text) {
+  const uint32_t at = static_cast<uint32_t>(text_.size());
+  text_.append(text);
+  return at;
+}
+
+void XmlTree::copy_from(const pugi::xml_document& doc) {
+  nodes_.push_back(Node{XmlKind::Document});
+  struct Step {
+    pugi::xml_node source;
+    uint32_t parent;
+  };
+  std::vector<Step> todo;
+  std::vector<uint32_t> last_child = {kNone};  // by node index
+  // Depth first, in document order: the children of a node are pushed in reverse.
+  auto push_children = [&todo](const pugi::xml_node& source, uint32_t parent) {
+    const std::size_t at = todo.size();
+    for (pugi::xml_node c = source.first_child(); c; c = c.next_sibling())
+      todo.push_back(Step{c, parent});
+    std::reverse(todo.begin() + static_cast<std::ptrdiff_t>(at), todo.end());
+  };
+  push_children(doc, 0);
+  while (!todo.empty()) {
+    const Step step = todo.back();
+    todo.pop_back();
+    const uint32_t index = static_cast<uint32_t>(nodes_.size());
+    Node node{kind_of(step.source.type())};
+    const std::string_view name = step.source.name();
+    const std::string_view value = step.source.value();
+    node.name = copy_text(name);
+    node.name_size = static_cast<uint32_t>(name.size());
+    node.value = copy_text(value);
+    node.value_size = static_cast<uint32_t>(value.size());
+    node.first_attribute = static_cast<uint32_t>(attributes_.size());
+    for (pugi::xml_attribute a = step.source.first_attribute(); a; a = a.next_attribute()) {
+      const std::string_view an = a.name();
+      const std::string_view av = a.value();
+      const uint32_t n = copy_text(an);
+      const uint32_t v = copy_text(av);
+      attributes_.push_back(
+          Attribute{n, static_cast<uint32_t>(an.size()), v, static_cast<uint32_t>(av.size())});
+    }
+    node.attribute_count = static_cast<uint32_t>(attributes_.size()) - node.first_attribute;
+    nodes_.push_back(node);
+    last_child.push_back(kNone);
+    if (last_child[step.parent] == kNone) {
+      nodes_[step.parent].first_child = index;
+    } else {
+      nodes_[last_child[step.parent]].next_sibling = index;
+    }
+    last_child[step.parent] = index;
+    push_children(step.source, index);
+  }
+}
+
+XmlNode XmlTree::document() const {
+  if (nodes_.empty()) return {};
+  return XmlNode(this, 0);
+}
+
+XmlNode XmlTree::first_element() const {
+  for (XmlNode n = first_child(); n; n = n.next_sibling()) {
+    if (n.kind() == XmlKind::Element) return n;
+  }
+  return {};
+}
+
+XmlNode XmlNode::child(std::string_view name) const {
+  for (XmlNode c = first_child(); c; c = c.next_sibling()) {
+    if (c.kind() == XmlKind::Element && c.name() == name) return c;
+  }
+  return {};
+}
+
+XmlAttribute XmlNode::attribute(std::string_view name) const {
+  const std::size_t n = attribute_count();
+  for (std::size_t i = 0; i < n; ++i) {
+    XmlAttribute a = attribute(i);
+    if (a.name() == name) return a;
+  }
+  return {};
+}
+
+void find_attributes(const XmlNode& element, std::span<const std::string_view> names,
+                     std::span<XmlAttribute> out) {
+  const std::size_t n = std::min<std::size_t>(names.size(), 64);
+  uint64_t missing = 0;  // bit i: names[i] is still to be found (an empty name never is)
+  for (std::size_t i = 0; i < n; ++i) {
+    out[i] = XmlAttribute();
+    if (!names[i].empty()) missing |= uint64_t{1} << i;
+  }
+  const std::size_t count = element.attribute_count();
+  if (count == 0 || missing == 0) return;
+  const XmlTree& tree = *element.tree_;
+  const uint32_t first = tree.nodes_[element.index_].first_attribute;
+  const XmlTree::Attribute* raw = tree.attributes_.data() + first;
+  const char* text = tree.text_.data();
+  std::size_t expected = 0;  // the name the attribute after the last one found should have
+  for (std::size_t k = 0; missing != 0 && k < count; ++k) {
+    const std::string_view name(text + raw[k].name, raw[k].name_size);
+    // From the expected name onwards (a document that leaves a name out skips ahead), then
+    // from the start.
+    std::size_t i = expected;
+    std::size_t left = n;
+    while (left != 0 && !same_name(names[i], name)) {
+      if (++i == n) i = 0;
+      --left;
+    }
+    if (left == 0) continue;
+    // The first attribute of a name counts, as with attribute(name).
+    if (missing & (uint64_t{1} << i)) {
+      out[i] = XmlAttribute(&tree, first + static_cast<uint32_t>(k));
+      missing &= ~(uint64_t{1} << i);
+    }
+    expected = i + 1 == n ? 0 : i + 1;
+  }
+}
+
+AttributeFinder::AttributeFinder(std::span<const std::string_view> names)
+    : names_(names.first(std::min<std::size_t>(names.size(), 64))) {
+  for (std::size_t i = 0; i < names_.size(); ++i) {
+    if (!names_[i].empty()) wanted_ |= uint64_t{1} << i;
+  }
+}
+
+void AttributeFinder::find(const XmlNode& element, std::span<XmlAttribute> out) {
+  const std::size_t n = names_.size();
+  for (std::size_t i = 0; i < n; ++i)
+    out[i] = XmlAttribute();
+  const std::size_t count = element.attribute_count();
+  if (count == 0 || wanted_ == 0) return;
+  const XmlTree& tree = *element.tree_;
+  if (tree_ != &tree) {
+    tree_ = &tree;
+    known_.fill(false);
+  }
+  const uint32_t first = tree.nodes_[element.index_].first_attribute;
+  const XmlTree::Attribute* raw = tree.attributes_.data() + first;
+  const char* text = tree.text_.data();
+  uint64_t missing = wanted_;
+  for (std::size_t k = 0; missing != 0 && k < count; ++k) {
+    std::size_t i;
+    if (k < kRemembered && known_[k] && name_at_[k] == raw[k].name &&
+        size_at_[k] == raw[k].name_size) {
+      i = index_at_[k];
+    } else {
+      const std::string_view name(text + raw[k].name, raw[k].name_size);
+      i = 0;
+      while (i < n && !same_name(names_[i], name))
+        ++i;
+      if (i == n) i = kNoName;
+      if (k < kRemembered) {
+        known_[k] = true;
+        name_at_[k] = raw[k].name;
+        size_at_[k] = raw[k].name_size;
+        index_at_[k] = static_cast<uint8_t>(i);
+      }
+    }
+    if (i == kNoName) continue;
+    // The first attribute of a name counts, as with attribute(name).
+    if (missing & (uint64_t{1} << i)) {
+      out[i] = XmlAttribute(&tree, first + static_cast<uint32_t>(k));
+      missing &= ~(uint64_t{1} << i);
+    }
+  }
+}
+
+std::string describe_tree(const XmlTree& tree) {
+  static constexpr const char* kKinds[] = {"document", "element",     "text", "cdata",
+                                           "comment",  "declaration", "pi",   "doctype"};
+  std::string out;
+  struct Step {
+    XmlNode node;
+    int depth;
+  };
+  std::vector<Step> todo;
+  if (XmlNode d = tree.document()) todo.push_back(Step{d, 0});
+  while (!todo.empty()) {
+    const Step s = todo.back();
+    todo.pop_back();
+    out.append(static_cast<std::size_t>(s.depth) * 2, ' ');
+    out += kKinds[static_cast<int>(s.node.kind())];
+    out += " [";
+    out += s.node.name();
+    out += "] [";
+    out += s.node.value();
+    out += "]";
+    for (std::size_t i = 0; i < s.node.attribute_count(); ++i) {
+      const XmlAttribute a = s.node.attribute(i);
+      out += " [";
+      out += a.name();
+      out += "]=[";
+      out += a.value();
+      out += "]";
+    }
+    out += "\n";
+    const std::size_t at = todo.size();
+    for (XmlNode c = s.node.first_child(); c; c = c.next_sibling())
+      todo.push_back(Step{c, s.depth + 1});
+    std::reverse(todo.begin() + static_cast<std::ptrdiff_t>(at), todo.end());
+  }
+  return out;
+}
+
+}  // namespace orv
