@@ -98,55 +98,6 @@ LoadResult load_from(const XmlTree& doc, const XmlLoad& load, const std::string&
 
 }  // namespace
 
-std::string& ObjectRow::cell(int column) {
-  return const_cast<std::string&>(std::as_const(*this).cell(column));
-}
-
-const std::string& ObjectRow::cell(int column) const {
-  switch (column) {
-    case ColNumber:
-      return number;
-    case ColEnable:
-      return enable;
-    case ColSourceAddress:
-      return source_address;
-    case ColDestinationAddress:
-      return destination_address;
-    case ColApci:
-      return apci;
-    case ColPriority:
-      return priority;
-    case ColFormat:
-      return format;
-    case ColMultiplicationFactor:
-      return multiplication_factor;
-    case ColExtended:
-      return extended;
-    case ColReTest:
-      return retest;
-    case ColOnCommand:
-      return on_command;
-    case ColOnChange:
-      return on_change;
-    case ColOnTimer:
-      return on_timer;
-    case ColPollTime:
-      return poll_time;
-    case ColPosition:
-      return position;
-    case ColBitMode:
-      return bit_mode;
-    case ColLength:
-      return length;
-    case ColTimeOut:
-      return timeout;
-    case ColMnemonic:
-      return mnemonic;
-    default:
-      std::abort();
-  }
-}
-
 bool is_enabled(const ObjectRow& row) {
   return equals_upper(trim(row.enable), "Y");
 }

@@ -6,11 +6,13 @@
 #pragma once
 
 #include <array>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/product/product.h"
@@ -98,6 +100,10 @@ inline constexpr std::array<std::string_view, 9> kBitModeChoices = {"No", "0", "
 // One row of the KNX access table: every cell's text exactly as the grid holds it (untrimmed).
 // A default-constructed row is a reset row of the window: Enable "Y", every other cell empty.
 struct ObjectRow {
+  // User-provided: a value-initialised row (vector::emplace_back) constructs its strings without
+  // zeroing the whole row first.
+  ObjectRow() {}
+
   std::string number;  // column 0
   std::string enable = "Y";
   std::string source_address;
@@ -124,6 +130,28 @@ struct ObjectRow {
 
   bool operator==(const ObjectRow&) const = default;
 };
+
+// Inline: the loader and the grid call it for every cell.
+inline const std::string& ObjectRow::cell(int column) const {
+  static constexpr std::string ObjectRow::*kCells[] = {
+      &ObjectRow::number,         &ObjectRow::enable,
+      &ObjectRow::source_address, &ObjectRow::destination_address,
+      &ObjectRow::apci,           &ObjectRow::priority,
+      &ObjectRow::format,         &ObjectRow::multiplication_factor,
+      &ObjectRow::extended,       &ObjectRow::retest,
+      &ObjectRow::on_command,     &ObjectRow::on_change,
+      &ObjectRow::on_timer,       &ObjectRow::poll_time,
+      &ObjectRow::position,       &ObjectRow::bit_mode,
+      &ObjectRow::length,         &ObjectRow::timeout,
+      &ObjectRow::mnemonic};
+  static_assert(std::size(kCells) == kColumnCount);
+  if (column < 0 || column >= kColumnCount) std::abort();
+  return this->*kCells[column];
+}
+
+inline std::string& ObjectRow::cell(int column) {
+  return const_cast<std::string&>(std::as_const(*this).cell(column));
+}
 
 // True when the row's Enable cell, trimmed, is "Y" (letter case ignored, as the image compiler
 // includes such a row).

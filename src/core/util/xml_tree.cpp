@@ -118,10 +118,11 @@ inline const char* find_value_stop(const char* p) {
 }
 #endif
 
-// Whether the value at p, quoted by p[-1], is exactly n < 16 characters long: no value stop
-// before p[n], and p[n] is the quote (16 bytes are readable at p).
+// Whether the value at p, quoted by p[-1], is exactly n characters long (false for 16 and more): no
+// value stop before p[n], and p[n] is the quote (16 bytes are readable at p).
 #if defined(__SSE2__)
 inline bool value_ends_at(const char* p, uint32_t n) {
+  if (n >= 16) return false;
   const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
   const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(13)), v);
   const __m128i marks = _mm_or_si128(
@@ -164,9 +165,32 @@ inline bool same_name(std::string_view a, std::string_view b) {
   return true;
 }
 
-// Whether the first n bytes at a and b agree; both have 32 readable bytes.
-inline bool same_prefix32(const char* a, const char* b, uint32_t n) {
-  if (n > 32) return false;
+// The first `what` in [from, to), or `to`.
+inline const char* find_text(const char* from, const char* to, std::string_view what) {
+  const std::string_view text(from, static_cast<std::size_t>(to - from));
+  const std::size_t at = text.find(what);
+  return at == std::string_view::npos ? to : from + at;
+}
+
+// The mask of the n (at most 32) lowest bits.
+inline uint32_t low_bits(uint32_t n) {
+  return n >= 32 ? 0xFFFFFFFFu : (1u << n) - 1;
+}
+
+// The end of the value at p quoted by p[-1] (the other quote is an ordinary character), or
+// nullptr at a character the direct reader leaves to pugixml.
+inline const char* end_of_value(const char* p) {
+  const char quote = p[-1];
+  for (;;) {
+    p = find_value_stop(p);
+    if (*p == quote) return p;
+    if (*p != '"' && *p != '\'') return nullptr;
+    ++p;
+  }
+}
+
+// Whether the bytes at a and b agree where `mask` has a bit (32 bytes are readable at both).
+inline bool same_prefix32(const char* a, const char* b, uint32_t mask) {
 #if defined(__SSE2__)
   const auto load = [](const char* p) {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
@@ -174,11 +198,9 @@ inline bool same_prefix32(const char* a, const char* b, uint32_t n) {
   const uint32_t low = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(load(a), load(b))));
   const uint32_t high =
       static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(load(a + 16), load(b + 16))));
-  const uint32_t equal = low | (high << 16);
-  const uint32_t wanted = n == 32 ? 0xFFFFFFFFu : ((1u << n) - 1);
-  return (equal & wanted) == wanted;
+  return ((low | (high << 16)) & mask) == mask;
 #else
-  return std::memcmp(a, b, n) == 0;
+  return std::memcmp(a, b, static_cast<std::size_t>(std::popcount(mask))) == 0;
 #endif
 }
 
@@ -246,17 +268,16 @@ class DirectXmlReader {
   std::vector<XmlTree::Node>& nodes_;
   detail::RecordBuffer<XmlTree::Attribute>& attributes_;
   std::vector<Open> open_;
-  // From the end of a value (or of the element's name) to the start of the next value.
+  // From the end of a value (or of the element's name) to the start of the next value, as the
+  // last element that had an attribute at that position spelled it (size 0: none, or longer than
+  // 32 bytes).
   struct Segment {
-    uint32_t offset, size;
+    uint32_t offset, size, size_mask;
     uint32_t name, name_size;
     uint32_t value_size;
   };
-  // Of the first attributes of the last element with attributes, and of the current one.
   static constexpr uint32_t kSegments = 64;
-  std::array<std::array<Segment, kSegments>, 2> segments_;
-  std::array<uint32_t, 2> segment_count_ = {0, 0};
-  int previous_ = 0;
+  std::array<Segment, kSegments> segments_{};
 };
 
 bool DirectXmlReader::read() {
@@ -285,7 +306,7 @@ bool DirectXmlReader::read() {
 
 // "<?xml" and a blank at p_: the attributes up to the first "?>", as pugixml reads them.
 bool DirectXmlReader::declaration(bool marked) {
-  const char* close = std::search(p_, end_, "?>", "?>" + 2);
+  const char* close = find_text(p_, end_, "?>");
   if (close == end_) return false;
   if (!marked) {
     // Without a mark, pugixml converts a document declared as Latin-1.
@@ -312,38 +333,37 @@ bool DirectXmlReader::declaration(bool marked) {
 // a member pointer in a register across reads through a char pointer.
 //
 // The rows of a table spell their attributes alike: the bytes from the end of one value to the
-// start of the next (the blank, the name, '=' and the quote) usually repeat those of the previous
-// element with attributes. Where they do, the same bytes parse the same way, so only the value is
-// scanned, and the name is stored once for all rows.
+// start of the next (the blank, the name, '=' and the quote) usually repeat those the same
+// position had in an earlier element. Where they do, the same bytes parse the same way: the name
+// is taken from there (stored once for all rows), and the value is first tried at the length it
+// had there, so that finding the next attribute does not wait for the scan of this value.
 bool DirectXmlReader::attributes(uint32_t node, const char* limit) {
   const uint32_t first = static_cast<uint32_t>(attributes_.size());
   nodes_[node].first_attribute = first;
-  const Segment* guesses = segments_[previous_].data();
-  const uint32_t guess_count = segment_count_[previous_];
-  Segment* segments = segments_[1 - previous_].data();
   XmlTree::Attribute* out = attributes_.data() + first;
   XmlTree::Attribute* room_end = attributes_.data() + attributes_.capacity();
   const char* p = p_;
   uint32_t k = 0;
-  while (p < limit && is(*p, kSpace)) {
-    const char* start = p;
+  for (;; ++k) {
     const char* value;
     uint32_t name_offset;
     uint32_t name_size;
-    bool known_end = false;
-    if (k < guess_count && static_cast<std::size_t>(end_ - p) >= 32 &&
-        same_prefix32(p, begin_ + guesses[k].offset, guesses[k].size)) {
-      value = p + guesses[k].size;
-      name_offset = guesses[k].name;
-      name_size = guesses[k].name_size;
-      // The value is tried at the length it had there too: the next attribute's position then
-      // does not wait for the scan of this value (the check runs alongside).
-      const uint32_t length = guesses[k].value_size;
-      if (length < 16 && value + length < limit && value_ends_at(value, length)) {
-        p = value + length;
-        known_end = true;
+    Segment* known = k < kSegments ? &segments_[k] : nullptr;
+    if (known != nullptr && known->size != 0 && static_cast<std::size_t>(end_ - p) >= 32 &&
+        same_prefix32(p, begin_ + known->offset, known->size_mask)) {
+      value = p + known->size;
+      name_offset = known->name;
+      name_size = known->name_size;
+      if (value + known->value_size < limit && value_ends_at(value, known->value_size)) {
+        p = value + known->value_size;
+      } else {
+        p = end_of_value(value);
+        if (p == nullptr || p >= limit) return false;
+        known->value_size = static_cast<uint32_t>(p - value);
       }
     } else {
+      if (p >= limit || !is(*p, kSpace)) break;
+      const char* start = p;
       ++p;
       while (is(*p, kSpace))
         ++p;
@@ -360,18 +380,14 @@ bool DirectXmlReader::attributes(uint32_t node, const char* limit) {
         ++p;
       if (*p != '"' && *p != '\'') return false;
       value = p + 1;
-    }
-    if (!known_end) {
-      const char quote = value[-1];
-      p = value;
-      for (;;) {
-        p = find_value_stop(p);
-        if (*p == quote) break;
-        // The other quote is an ordinary character here.
-        if (*p != '"' && *p != '\'') return false;
-        ++p;
+      p = end_of_value(value);
+      if (p == nullptr || p >= limit) return false;
+      if (known != nullptr) {
+        const uint32_t size = static_cast<uint32_t>(value - start);
+        *known = Segment{offset(start), size,      size <= 32 ? low_bits(size) : 0,
+                         name_offset,   name_size, static_cast<uint32_t>(p - value)};
+        if (size > 32) known->size = 0;
       }
-      if (p >= limit) return false;
     }
     if (out == room_end) {
       const std::size_t used = static_cast<std::size_t>(out - attributes_.data());
@@ -382,26 +398,17 @@ bool DirectXmlReader::attributes(uint32_t node, const char* limit) {
     }
     *out++ =
         XmlTree::Attribute{name_offset, name_size, offset(value), static_cast<uint32_t>(p - value)};
-    if (k < kSegments) {
-      segments[k] = Segment{offset(start), static_cast<uint32_t>(value - start), name_offset,
-                            name_size, static_cast<uint32_t>(p - value)};
-    }
     ++p;
-    ++k;
   }
   p_ = p;
   attributes_.set_size(static_cast<std::size_t>(out - attributes_.data()));
   nodes_[node].attribute_count = k;
-  if (k != 0) {
-    previous_ = 1 - previous_;
-    segment_count_[previous_] = std::min(k, kSegments);
-  }
   return true;
 }
 
 bool DirectXmlReader::comment() {
   const char* text = p_ + 4;
-  const char* close = std::search(text, end_, "-->", "-->" + 3);
+  const char* close = find_text(text, end_, "-->");
   if (close == end_ || has_stop(text, close)) return false;
   const uint32_t node = add(XmlKind::Comment);
   nodes_[node].value = offset(text);
