@@ -149,6 +149,29 @@ std::string_view trim(std::string_view text) {
 }
 
 int32_t Text_To_Int(std::string_view text, int32_t fallback) {
+  int32_t value = fallback;
+  parse_int32(text, value);
+  return value;
+}
+
+// The result goes through a reference: an optional returned from here was assembled on the
+// stack in parts and read back whole, which stalls the processor at every call.
+bool parse_int32(std::string_view text, int32_t& result) {
+  // The common case first: one to nine decimal digits and nothing else, which cannot overflow.
+  if (!text.empty() && text.size() <= 9) {
+    uint32_t v = 0;
+    std::size_t i = 0;
+    for (; i < text.size(); ++i) {
+      const auto d = static_cast<unsigned>(text[i] - '0');
+      if (d > 9) break;
+      v = v * 10 + d;
+    }
+    if (i == text.size()) {
+      result = static_cast<int32_t>(v);
+      return true;
+    }
+  }
+  constexpr bool fallback = false;
   const char* p = text.data();
   const char* const end = p + text.size();
   while (p != end && *p == ' ')
@@ -180,7 +203,8 @@ int32_t Text_To_Int(std::string_view text, int32_t fallback) {
   }
   const int64_t value =
       negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude);
-  return static_cast<int32_t>(value);
+  result = static_cast<int32_t>(value);
+  return true;
 }
 
 char decimal_separator_from(std::string_view decimal_point) {

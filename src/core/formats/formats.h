@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,14 @@ namespace orv {
 // A hexadecimal text is a magnitude like a decimal one: "0x7FFFFFFF" is the largest,
 // "0x80000000" does not fit, "-0x80000000" is the smallest.
 int32_t Text_To_Int(std::string_view text, int32_t fallback);
+// The same without a fallback: false (value untouched) where Text_To_Int would give its
+// fallback.
+bool parse_int32(std::string_view text, int32_t& value);
+inline std::optional<int32_t> text_to_int32(std::string_view text) {
+  int32_t value = 0;
+  if (parse_int32(text, value)) return value;
+  return std::nullopt;
+}
 
 // The user's decimal separator, "," or "." ("," when it cannot be told), from the locale the
 // environment names (LC_ALL, LC_NUMERIC, LANG); the process's global locale is not changed.

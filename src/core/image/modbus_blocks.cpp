@@ -58,13 +58,6 @@ std::optional<int64_t> text_to_int64(std::string_view text) {
 
 // 32-bit conversion with no default: Text_To_Int, which gives back its default for a text that
 // is no number; asking with two different defaults tells a number from a refusal.
-std::optional<int32_t> text_to_int32(std::string_view text) {
-  const int32_t a = Text_To_Int(text, 0);
-  if (a != 0) return a;
-  if (Text_To_Int(text, 1) == 0) return 0;
-  return std::nullopt;
-}
-
 // The attributes a request record is made of, in the order the windows write them.
 enum Field : std::size_t {
   kEnable,

@@ -118,24 +118,22 @@ inline const char* find_value_stop(const char* p) {
 }
 #endif
 
-// Whether the value at p, quoted by p[-1], is exactly n characters long (false for 16 and more): no
-// value stop before p[n], and p[n] is the quote (16 bytes are readable at p).
+// Bit i: p[i] is a value stop, for the 16 bytes at p (all readable).
 #if defined(__SSE2__)
-inline bool value_ends_at(const char* p, uint32_t n) {
-  if (n >= 16) return false;
+inline uint32_t value_stops16(const char* p) {
   const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
   const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(13)), v);
   const __m128i marks = _mm_or_si128(
       _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('&')), _mm_cmpeq_epi8(v, _mm_set1_epi8('<'))),
       _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\''))));
-  const uint32_t stops = static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(control, marks)));
-  return (stops & ((2u << n) - 1)) == (1u << n) && p[n] == p[-1];
+  return static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(control, marks)));
 }
 #else
-inline bool value_ends_at(const char* p, uint32_t n) {
-  for (uint32_t i = 0; i < n; ++i)
-    if (is(p[i], kValueStop)) return false;
-  return p[n] == p[-1];
+inline uint32_t value_stops16(const char* p) {
+  uint32_t stops = 0;
+  for (int i = 0; i < 16; ++i)
+    if (is(p[i], kValueStop)) stops |= 1u << i;
+  return stops;
 }
 #endif
 
@@ -354,10 +352,14 @@ bool DirectXmlReader::attributes(uint32_t node, const char* limit) {
       value = p + known->size;
       name_offset = known->name;
       name_size = known->name_size;
-      if (value + known->value_size < limit && value_ends_at(value, known->value_size)) {
-        p = value + known->value_size;
+      const uint32_t stops = value_stops16(value);
+      const uint32_t length = known->value_size;
+      if (length < 16 && (stops & low_bits(length + 1)) == (1u << length) &&
+          value[length] == value[-1] && value + length < limit) {
+        p = value + length;
       } else {
-        p = end_of_value(value);
+        const int first = std::countr_zero(stops);
+        p = stops != 0 && value[first] == value[-1] ? value + first : end_of_value(value);
         if (p == nullptr || p >= limit) return false;
         known->value_size = static_cast<uint32_t>(p - value);
       }
@@ -518,7 +520,7 @@ std::string too_large(const std::string& name) {
 }
 
 // Reads the whole file into `out`, reusing its capacity.
-bool read_whole(const fs::path& path, std::string& out, std::string& error) {
+bool read_whole(const fs::path& path, detail::RecordBuffer<char>& out, std::string& error) {
 #ifdef _WIN32
   std::FILE* f = ::_wfopen(path.c_str(), L"rb");
 #else
@@ -531,12 +533,12 @@ bool read_whole(const fs::path& path, std::string& out, std::string& error) {
   std::error_code ec;
   const auto expected = fs::file_size(path, ec);
   out.clear();
+  std::size_t got = 0;
   if (!ec && expected < kMaxDocumentSize) {
     out.reserve(static_cast<std::size_t>(expected) + kPadding);
-    out.resize(static_cast<std::size_t>(expected));
+    got = std::fread(out.data(), 1, static_cast<std::size_t>(expected), f);
   }
-  std::size_t got = std::fread(out.data(), 1, out.size(), f);
-  out.resize(got);
+  out.set_size(got);
   // A file that grew meanwhile is read to its end.
   char chunk[65536];
   while (!std::ferror(f) && !std::feof(f) && out.size() <= kMaxDocumentSize) {
@@ -578,7 +580,8 @@ XmlLoad XmlTree::load_file(const fs::path& path, XmlReader reader) {
 
 XmlLoad XmlTree::load_buffer(std::string_view bytes, const std::string& name, XmlReader reader) {
   clear();
-  text_.assign(bytes);
+  text_.clear();
+  text_.append(bytes.data(), bytes.size());
   return parse(name, reader);
 }
 
@@ -592,9 +595,11 @@ XmlLoad XmlTree::parse(const std::string& name, XmlReader reader) {
   }
   if (reader == XmlReader::Auto) {
     nodes_.reserve(text_.size() / 256 + 16);
-    attributes_.reserve(text_.size() / 16 + 16);
+    // An attribute takes at least 5 bytes, mostly 15 and more.
+    attributes_.reserve(text_.size() / 8 + 16);
     const std::size_t size = text_.size();
-    text_.append(kPadding, '\0');
+    static constexpr char kZeros[kPadding] = {};
+    text_.append(kZeros, kPadding);
     const std::string_view document(text_.data(), size);
     if (DirectXmlReader(document, nodes_, attributes_).read()) {
       direct_ = true;
@@ -602,10 +607,10 @@ XmlLoad XmlTree::parse(const std::string& name, XmlReader reader) {
       return out;
     }
     clear();
-    text_.resize(size);
+    text_.set_size(size);
   }
   pugi::xml_document doc;
-  const XmlLoad load = load_xml_buffer(doc, text_, name);
+  const XmlLoad load = load_xml_buffer(doc, std::string_view(text_.data(), text_.size()), name);
   text_.clear();
   if (!load.ok) {
     nodes_.push_back(Node{XmlKind::Document});
@@ -617,7 +622,7 @@ XmlLoad XmlTree::parse(const std::string& name, XmlReader reader) {
 
 uint32_t XmlTree::copy_text(std::string_view text) {
   const uint32_t at = static_cast<uint32_t>(text_.size());
-  text_.append(text);
+  text_.append(text.data(), text.size());
   return at;
 }
 
@@ -742,44 +747,64 @@ AttributeFinder::AttributeFinder(std::span<const std::string_view> names)
 
 void AttributeFinder::find(const XmlNode& element, std::span<XmlAttribute> out) {
   const std::size_t n = names_.size();
-  for (std::size_t i = 0; i < n; ++i)
-    out[i] = XmlAttribute();
   const std::size_t count = element.attribute_count();
-  if (count == 0 || wanted_ == 0) return;
+  if (count == 0 || wanted_ == 0) {
+    for (std::size_t i = 0; i < n; ++i)
+      out[i] = XmlAttribute();
+    return;
+  }
   const XmlTree& tree = *element.tree_;
   if (tree_ != &tree) {
     tree_ = &tree;
-    known_.fill(false);
+    slots_.fill(Slot{});
+    last_count_ = kRemembered + 1;
   }
   const uint32_t first = tree.nodes_[element.index_].first_attribute;
   const XmlTree::Attribute* raw = tree.attributes_.data() + first;
-  const char* text = tree.text_.data();
+  auto key_of = [raw](std::size_t k) { return uint64_t{raw[k].name} << 32 | raw[k].name_size; };
+
+  // Spelled like the last element: the same positions.
+  if (count == last_count_) {
+    std::size_t k = 0;
+    while (k < count && key_of(k) == last_keys_[k])
+      ++k;
+    if (k == count) {
+      for (std::size_t i = 0; i < n; ++i) {
+        out[i] = positions_[i] == kNoPosition ? XmlAttribute()
+                                              : XmlAttribute(&tree, first + positions_[i]);
+      }
+      return;
+    }
+  }
+
+  for (std::size_t i = 0; i < n; ++i)
+    out[i] = XmlAttribute();
+  const bool remember = count <= kRemembered;
+  if (remember) positions_.fill(kNoPosition);
   uint64_t missing = wanted_;
-  for (std::size_t k = 0; missing != 0 && k < count; ++k) {
+  for (std::size_t k = 0; k < count; ++k) {
+    const uint64_t key = key_of(k);
+    if (remember) last_keys_[k] = key;
+    if (missing == 0) continue;  // the keys are still remembered
     std::size_t i;
-    if (k < kRemembered && known_[k] && name_at_[k] == raw[k].name &&
-        size_at_[k] == raw[k].name_size) {
-      i = index_at_[k];
+    if (k < kRemembered && slots_[k].key == key) {
+      i = slots_[k].index;
     } else {
-      const std::string_view name(text + raw[k].name, raw[k].name_size);
+      const std::string_view name(tree.text_.data() + raw[k].name, raw[k].name_size);
       i = 0;
       while (i < n && !same_name(names_[i], name))
         ++i;
       if (i == n) i = kNoName;
-      if (k < kRemembered) {
-        known_[k] = true;
-        name_at_[k] = raw[k].name;
-        size_at_[k] = raw[k].name_size;
-        index_at_[k] = static_cast<uint8_t>(i);
-      }
+      if (k < kRemembered) slots_[k] = Slot{key, i};
     }
-    if (i == kNoName) continue;
     // The first attribute of a name counts, as with attribute(name).
-    if (missing & (uint64_t{1} << i)) {
+    if (i != kNoName && (missing & (uint64_t{1} << i)) != 0) {
       out[i] = XmlAttribute(&tree, first + static_cast<uint32_t>(k));
+      if (remember) positions_[i] = static_cast<uint8_t>(k);
       missing &= ~(uint64_t{1} << i);
     }
   }
+  last_count_ = remember ? count : kRemembered + 1;
 }
 
 std::string describe_tree(const XmlTree& tree) {

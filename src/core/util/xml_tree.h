@@ -9,6 +9,7 @@
 // document the direct way takes, and a document pugixml refuses gives pugixml's message.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -48,6 +49,11 @@ class RecordBuffer {
   void push_back(const T& v) {
     if (size_ == capacity_) reserve(capacity_ < 32 ? 64 : capacity_ * 2);
     data_[size_++] = v;
+  }
+  void append(const T* p, std::size_t n) {
+    if (capacity_ - size_ < n) reserve(std::max(size_ + n, capacity_ * 2));
+    if (n != 0) std::memcpy(data_.get() + size_, p, n * sizeof(T));
+    size_ += n;
   }
 
  private:
@@ -174,7 +180,9 @@ class XmlTree {
     return std::string_view(text_.data() + offset, size);
   }
 
-  std::string text_;  // the document's bytes; after pugixml, its names and values
+  // The document's bytes (followed by NUL bytes for the direct reader); after pugixml, its
+  // names and values.
+  detail::RecordBuffer<char> text_;
   std::vector<Node> nodes_;
   detail::RecordBuffer<Attribute> attributes_;
   bool direct_ = false;
@@ -251,11 +259,21 @@ class AttributeFinder {
   std::span<const std::string_view> names_;
   uint64_t wanted_ = 0;  // bit i: names[i] is looked for (not empty)
   const XmlTree* tree_ = nullptr;
-  // Position k of a row: the stored name last seen there and which of the names it is.
-  std::array<uint32_t, kRemembered> name_at_{};
-  std::array<uint32_t, kRemembered> size_at_{};
-  std::array<uint8_t, kRemembered> index_at_{};
-  std::array<bool, kRemembered> known_{};
+  // Position k of a row: the stored name last seen there (offset and size in one key; kNoKey:
+  // nothing yet) and which of the names it is.
+  static constexpr uint64_t kNoKey = ~uint64_t{0};
+  struct Slot {
+    uint64_t key = kNoKey;
+    std::size_t index = 0;
+  };
+  std::array<Slot, kRemembered> slots_{};
+  // The last element: the keys of its attributes (when it had at most kRemembered) and, for each
+  // name, the position of its attribute (kNoPosition: none). An element spelled exactly alike
+  // takes the same positions.
+  static constexpr uint8_t kNoPosition = 0xFF;
+  std::size_t last_count_ = kRemembered + 1;
+  std::array<uint64_t, kRemembered> last_keys_{};
+  std::array<uint8_t, kRemembered> positions_{};
 };
 
 // A canonical dump of the tree (kinds, names, values, attributes, nesting), one node per line:
