@@ -148,14 +148,6 @@ std::string_view trim(std::string_view text) {
   return text;
 }
 
-int32_t Text_To_Int(std::string_view text, int32_t fallback) {
-  int32_t value = fallback;
-  parse_int32(text, value);
-  return value;
-}
-
-// The result goes through a reference: an optional returned from here was assembled on the
-// stack in parts and read back whole, which stalls the processor at every call.
 bool parse_int32(std::string_view text, int32_t& result) {
   // The common case first: one to nine decimal digits and nothing else, which cannot overflow.
   if (!text.empty() && text.size() <= 9) {

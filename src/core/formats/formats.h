@@ -14,14 +14,22 @@ namespace orv {
 // nothing may follow; must fit a signed 32-bit integer. Anything else gives `fallback`.
 // A hexadecimal text is a magnitude like a decimal one: "0x7FFFFFFF" is the largest,
 // "0x80000000" does not fit, "-0x80000000" is the smallest.
-int32_t Text_To_Int(std::string_view text, int32_t fallback);
+inline int32_t Text_To_Int(std::string_view text, int32_t fallback);
+
 // The same without a fallback: false (value untouched) where Text_To_Int would give its
-// fallback.
+// fallback. The result goes through a reference: an optional returned from an out-of-line
+// function is assembled on the stack in parts and read back whole, which stalls the processor.
 bool parse_int32(std::string_view text, int32_t& value);
 inline std::optional<int32_t> text_to_int32(std::string_view text) {
   int32_t value = 0;
   if (parse_int32(text, value)) return value;
   return std::nullopt;
+}
+
+inline int32_t Text_To_Int(std::string_view text, int32_t fallback) {
+  int32_t value = fallback;
+  parse_int32(text, value);
+  return value;
 }
 
 // The user's decimal separator, "," or "." ("," when it cannot be told), from the locale the

@@ -9,6 +9,12 @@
 #include <pugixml.hpp>
 #include <system_error>
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -519,40 +525,70 @@ std::string too_large(const std::string& name) {
   return name + ": the document is larger than 2 GiB";
 }
 
-// Reads the whole file into `out`, reusing its capacity.
-bool read_whole(const fs::path& path, detail::RecordBuffer<char>& out, std::string& error) {
-#ifdef _WIN32
-  std::FILE* f = ::_wfopen(path.c_str(), L"rb");
+enum class ReadOutcome { Read, Absent, Folder, Failed };
+
+#ifndef _WIN32
+// Reads the whole file into `out`: one open, one fstat, then read() until the end (a file that
+// grows meanwhile is read to its end).
+ReadOutcome read_whole(const fs::path& path, detail::RecordBuffer<char>& out, std::string& error) {
+  out.clear();
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    const int err = errno;
+    std::error_code ec;
+    if (!fs::exists(path, ec)) return ReadOutcome::Absent;
+    error = path.string() + ": " + std::generic_category().message(err);
+    return ReadOutcome::Failed;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return ReadOutcome::Folder;
+  }
+  std::size_t expected = st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
+  if (expected >= kMaxDocumentSize) expected = kMaxDocumentSize;
+  out.reserve(expected + 1 + kPadding);
+  for (;;) {
+    if (out.capacity() - out.size() < kPadding + 1) out.reserve(out.capacity() * 2);
+    const std::size_t room = out.capacity() - out.size() - kPadding;
+    const ssize_t got = ::read(fd, out.data() + out.size(), room);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      error = path.string() + ": " + std::generic_category().message(errno);
+      ::close(fd);
+      return ReadOutcome::Failed;
+    }
+    if (got == 0 || out.size() > kMaxDocumentSize) break;
+    out.set_size(out.size() + static_cast<std::size_t>(got));
+  }
+  ::close(fd);
+  return ReadOutcome::Read;
+}
 #else
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-#endif
+ReadOutcome read_whole(const fs::path& path, detail::RecordBuffer<char>& out, std::string& error) {
+  out.clear();
+  std::error_code ec;
+  const auto status = fs::status(path, ec);
+  if (!fs::exists(status)) return ReadOutcome::Absent;
+  if (fs::is_directory(status)) return ReadOutcome::Folder;
+  std::FILE* f = ::_wfopen(path.c_str(), L"rb");
   if (f == nullptr) {
     error = path.string() + ": " + std::generic_category().message(errno);
-    return false;
+    return ReadOutcome::Failed;
   }
-  std::error_code ec;
-  const auto expected = fs::file_size(path, ec);
-  out.clear();
-  std::size_t got = 0;
-  if (!ec && expected < kMaxDocumentSize) {
-    out.reserve(static_cast<std::size_t>(expected) + kPadding);
-    got = std::fread(out.data(), 1, static_cast<std::size_t>(expected), f);
-  }
-  out.set_size(got);
-  // A file that grew meanwhile is read to its end.
   char chunk[65536];
-  while (!std::ferror(f) && !std::feof(f) && out.size() <= kMaxDocumentSize) {
-    got = std::fread(chunk, 1, sizeof chunk, f);
+  std::size_t got;
+  while ((got = std::fread(chunk, 1, sizeof chunk, f)) != 0 && out.size() <= kMaxDocumentSize)
     out.append(chunk, got);
-  }
   const bool failed = std::ferror(f) != 0;
   std::fclose(f);
   if (failed) {
     error = path.string() + ": " + std::generic_category().message(EIO);
-    return false;
+    return ReadOutcome::Failed;
   }
-  return true;
+  return ReadOutcome::Read;
 }
+#endif
 
 }  // namespace
 
@@ -564,17 +600,21 @@ void XmlTree::clear() {
 
 XmlLoad XmlTree::load_file(const fs::path& path, XmlReader reader) {
   clear();
-  text_.clear();
-  std::error_code ec;
-  const auto status = fs::status(path, ec);
-  if (!fs::exists(status)) return XmlLoad{};
   XmlLoad out;
-  out.exists = true;
-  if (fs::is_directory(status)) {
-    out.message = path.string() + ": is a folder, not a document";
-    return out;
+  switch (read_whole(path, text_, out.message)) {
+    case ReadOutcome::Absent:
+      return XmlLoad{};
+    case ReadOutcome::Folder:
+      out.exists = true;
+      out.message = path.string() + ": is a folder, not a document";
+      return out;
+    case ReadOutcome::Failed:
+      text_.clear();
+      out.exists = true;
+      return out;
+    case ReadOutcome::Read:
+      break;
   }
-  if (!read_whole(path, text_, out.message)) return out;
   return parse(path.string(), reader);
 }
 
