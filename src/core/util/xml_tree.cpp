@@ -498,24 +498,13 @@ bool DirectXmlReader::element() {
 namespace {
 
 XmlKind kind_of(pugi::xml_node_type type) {
-  switch (type) {
-    case pugi::node_element:
-      return XmlKind::Element;
-    case pugi::node_pcdata:
-      return XmlKind::Text;
-    case pugi::node_cdata:
-      return XmlKind::CData;
-    case pugi::node_comment:
-      return XmlKind::Comment;
-    case pugi::node_declaration:
-      return XmlKind::Declaration;
-    case pugi::node_pi:
-      return XmlKind::Pi;
-    case pugi::node_doctype:
-      return XmlKind::Doctype;
-    default:
-      return XmlKind::Document;
-  }
+  // In the order of pugi::xml_node_type: null, document, element, pcdata, cdata, comment, pi,
+  // declaration, doctype.
+  static constexpr XmlKind kKinds[] = {XmlKind::Document, XmlKind::Document,    XmlKind::Element,
+                                       XmlKind::Text,     XmlKind::CData,       XmlKind::Comment,
+                                       XmlKind::Pi,       XmlKind::Declaration, XmlKind::Doctype};
+  const auto i = static_cast<std::size_t>(type);
+  return i < std::size(kKinds) ? kKinds[i] : XmlKind::Document;
 }
 
 // Documents are far below this; offsets are 32 bits.
@@ -745,37 +734,7 @@ XmlAttribute XmlNode::attribute(std::string_view name) const {
 
 void find_attributes(const XmlNode& element, std::span<const std::string_view> names,
                      std::span<XmlAttribute> out) {
-  const std::size_t n = std::min<std::size_t>(names.size(), 64);
-  uint64_t missing = 0;  // bit i: names[i] is still to be found (an empty name never is)
-  for (std::size_t i = 0; i < n; ++i) {
-    out[i] = XmlAttribute();
-    if (!names[i].empty()) missing |= uint64_t{1} << i;
-  }
-  const std::size_t count = element.attribute_count();
-  if (count == 0 || missing == 0) return;
-  const XmlTree& tree = *element.tree_;
-  const uint32_t first = tree.nodes_[element.index_].first_attribute;
-  const XmlTree::Attribute* raw = tree.attributes_.data() + first;
-  const char* text = tree.text_.data();
-  std::size_t expected = 0;  // the name the attribute after the last one found should have
-  for (std::size_t k = 0; missing != 0 && k < count; ++k) {
-    const std::string_view name(text + raw[k].name, raw[k].name_size);
-    // From the expected name onwards (a document that leaves a name out skips ahead), then
-    // from the start.
-    std::size_t i = expected;
-    std::size_t left = n;
-    while (left != 0 && !same_name(names[i], name)) {
-      if (++i == n) i = 0;
-      --left;
-    }
-    if (left == 0) continue;
-    // The first attribute of a name counts, as with attribute(name).
-    if (missing & (uint64_t{1} << i)) {
-      out[i] = XmlAttribute(&tree, first + static_cast<uint32_t>(k));
-      missing &= ~(uint64_t{1} << i);
-    }
-    expected = i + 1 == n ? 0 : i + 1;
-  }
+  AttributeFinder(names).find(element, out);
 }
 
 AttributeFinder::AttributeFinder(std::span<const std::string_view> names)

@@ -73,32 +73,43 @@ enum class XmlReader : uint8_t { Auto, Pugixml };
 class XmlTree;
 class XmlNode;
 
-class XmlAttribute {
- public:
-  XmlAttribute() = default;
-  explicit operator bool() const { return tree_ != nullptr; }
-  std::string_view name() const;
-  std::string_view value() const;  // "" for the absent attribute
+namespace detail {
 
-  friend bool operator==(const XmlAttribute& a, const XmlAttribute& b) {
+// What an attribute or a node handle holds: the tree and the index of the record in it.
+template <class Self>
+class TreeHandle {
+ public:
+  explicit operator bool() const { return tree_ != nullptr; }
+  friend bool operator==(const Self& a, const Self& b) {
     return a.tree_ == b.tree_ && a.index_ == b.index_;
   }
 
- private:
-  friend class XmlNode;
-  friend void find_attributes(const XmlNode&, std::span<const std::string_view>,
-                              std::span<XmlAttribute>);
-  friend class AttributeFinder;
-  XmlAttribute(const XmlTree* tree, uint32_t index) : tree_(tree), index_(index) {}
+ protected:
+  TreeHandle() = default;
+  TreeHandle(const XmlTree* tree, uint32_t index) : tree_(tree), index_(index) {}
   const XmlTree* tree_ = nullptr;
   uint32_t index_ = 0;
 };
 
+}  // namespace detail
+
+// An attribute of an XmlTree, or no attribute (false).
+class XmlAttribute : public detail::TreeHandle<XmlAttribute> {
+ public:
+  XmlAttribute() = default;
+  std::string_view name() const;
+  std::string_view value() const;  // "" for the absent attribute
+
+ private:
+  friend class XmlNode;
+  friend class AttributeFinder;
+  using TreeHandle::TreeHandle;
+};
+
 // A node of an XmlTree, or no node (false). Valid while its tree lives and is not reloaded.
-class XmlNode {
+class XmlNode : public detail::TreeHandle<XmlNode> {
  public:
   XmlNode() = default;
-  explicit operator bool() const { return tree_ != nullptr; }
 
   XmlKind kind() const;
   bool is_element() const { return tree_ && kind() == XmlKind::Element; }
@@ -117,18 +128,10 @@ class XmlNode {
   // The first attribute named `name`.
   XmlAttribute attribute(std::string_view name) const;
 
-  friend bool operator==(const XmlNode& a, const XmlNode& b) {
-    return a.tree_ == b.tree_ && a.index_ == b.index_;
-  }
-
  private:
   friend class XmlTree;
-  friend void find_attributes(const XmlNode&, std::span<const std::string_view>,
-                              std::span<XmlAttribute>);
   friend class AttributeFinder;
-  XmlNode(const XmlTree* tree, uint32_t index) : tree_(tree), index_(index) {}
-  const XmlTree* tree_ = nullptr;
-  uint32_t index_ = 0;
+  using TreeHandle::TreeHandle;
 };
 
 class XmlTree {
@@ -168,8 +171,6 @@ class XmlTree {
   friend class XmlNode;
   friend class XmlAttribute;
   friend class DirectXmlReader;
-  friend void find_attributes(const XmlNode&, std::span<const std::string_view>,
-                              std::span<XmlAttribute>);
   friend class AttributeFinder;
 
   XmlLoad parse(const std::string& name, XmlReader reader);
@@ -239,9 +240,8 @@ inline XmlAttribute XmlNode::attribute(std::size_t i) const {
 }
 
 // The first attribute of `element` named names[i], into out[i] (the absent attribute where there
-// is none), for every i, in one walk over the element's attributes; `out` holds at least
-// names.size() entries (at most 64 names are looked for). A document that lists the attributes in
-// the order of `names` costs one comparison each.
+// is none), for every i; `out` holds at least names.size() entries (at most 64 names are looked
+// for, all different). AttributeFinder::find, for one element.
 void find_attributes(const XmlNode& element, std::span<const std::string_view> names,
                      std::span<XmlAttribute> out);
 
