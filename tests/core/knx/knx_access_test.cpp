@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "support/temp_dir.h"
+#include "valid_row.h"
 
 namespace orv::knx {
 namespace {
@@ -27,26 +28,6 @@ std::string document_with(int objects) {
   for (int i = 1; i <= objects; ++i)
     s += object_xml(i);
   return s + "</KNX_in_Write></BACnet_to_KNX>";
-}
-
-ObjectRow valid_row() {
-  ObjectRow r;
-  r.enable = "Y";
-  r.source_address = "1.1.1";
-  r.destination_address = "1/2/3";
-  r.apci = "Write";
-  r.priority = "Low";
-  r.format = "None";
-  r.extended = "N";
-  r.retest = "N";
-  r.on_command = "N";
-  r.on_change = "N";
-  r.on_timer = "N";
-  r.position = "10";
-  r.bit_mode = "No";
-  r.length = "2";
-  r.timeout = "0";
-  return r;
 }
 
 TEST(KnxLoad, MissingFileGivesAnEmptyTableWithoutError) {

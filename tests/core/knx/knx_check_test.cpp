@@ -7,31 +7,12 @@
 
 #include "core/knx/knx_access.h"
 #include "core/text/text_table.h"
+#include "valid_row.h"
 
 namespace orv::knx {
 namespace {
 
 const std::filesystem::path kData = std::filesystem::path(ORVENDAL_TEST_DATA_DIR) / "knx";
-
-ObjectRow valid_row() {
-  ObjectRow r;
-  r.enable = "Y";
-  r.source_address = "1.1.1";
-  r.destination_address = "1/2/3";
-  r.apci = "Write";
-  r.priority = "Low";
-  r.format = "None";
-  r.extended = "N";
-  r.retest = "N";
-  r.on_command = "N";
-  r.on_change = "N";
-  r.on_timer = "N";
-  r.position = "10";
-  r.bit_mode = "No";
-  r.length = "2";
-  r.timeout = "0";
-  return r;
-}
 
 const TextTable& texts() {
   static const TextTable t;
