@@ -15,7 +15,7 @@
 #include <unistd.h>
 #endif
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(ORVENDAL_NO_SIMD)
 #include <emmintrin.h>
 #endif
 
@@ -76,8 +76,8 @@ inline bool is(char ch, uint8_t cls) {
 
 // The end of the run of name characters from p, and the first value stop from p: 16 bytes at a
 // time where the processor has SSE2 (the document is followed by kPadding NUL bytes, which end
-// both runs).
-#if defined(__SSE2__)
+// both runs). ORVENDAL_NO_SIMD selects the portable loops (a test runs them on every machine).
+#if defined(__SSE2__) && !defined(ORVENDAL_NO_SIMD)
 inline const char* skip_name(const char* p) {
   for (;;) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
@@ -125,7 +125,7 @@ inline const char* find_value_stop(const char* p) {
 #endif
 
 // Bit i: p[i] is a value stop, for the 16 bytes at p (all readable).
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(ORVENDAL_NO_SIMD)
 inline uint32_t value_stops16(const char* p) {
   const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
   const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(13)), v);
@@ -195,7 +195,7 @@ inline const char* end_of_value(const char* p) {
 
 // Whether the bytes at a and b agree where `mask` has a bit (32 bytes are readable at both).
 inline bool same_prefix32(const char* a, const char* b, uint32_t mask) {
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(ORVENDAL_NO_SIMD)
   const auto load = [](const char* p) {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
   };
