@@ -1,7 +1,9 @@
 #include "core/grid/cell_block.h"
 
 #include <algorithm>
-#include <cctype>
+#include <initializer_list>
+
+#include "core/formats/formats.h"
 
 namespace orv {
 
@@ -87,17 +89,11 @@ CellBlock tsv_to_cells(std::string_view text) {
 }
 
 std::string pasted_check_text(std::string_view text) {
-  std::size_t b = 0;
-  std::size_t e = text.size();
-  while (b < e && static_cast<unsigned char>(text[b]) <= ' ')
-    ++b;
-  while (e > b && static_cast<unsigned char>(text[e - 1]) <= ' ')
-    --e;
-  if (b == e) return std::string();
-  std::string up(text.substr(b, e - b));
-  std::transform(up.begin(), up.end(), up.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  if (up == "Y" || up == "YES" || up == "1" || up == "TRUE" || up == "X") return "Y";
+  const std::string_view t = trim(text);
+  if (t.empty()) return std::string();
+  for (std::string_view yes : {"Y", "YES", "1", "TRUE", "X"}) {
+    if (equals_upper(t, yes)) return "Y";
+  }
   return "N";
 }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "core/formats/formats.h"
+
 namespace orv {
 
 namespace {
@@ -10,8 +12,7 @@ namespace {
 const std::string kEmpty;
 
 bool blank(const std::string& text) {
-  return std::all_of(text.begin(), text.end(),
-                     [](char c) { return static_cast<unsigned char>(c) <= ' '; });
+  return trim(text).empty();
 }
 
 }  // namespace

@@ -122,15 +122,6 @@ bool is_blank_or_control(char c) {
   return static_cast<unsigned char>(c) <= 0x20;
 }
 
-// Leading and trailing blanks and control characters removed.
-std::string_view trim_line(std::string_view s) {
-  while (!s.empty() && is_blank_or_control(s.front()))
-    s.remove_prefix(1);
-  while (!s.empty() && is_blank_or_control(s.back()))
-    s.remove_suffix(1);
-  return s;
-}
-
 bool is_utf8_continuation(char c) {
   return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
 }
@@ -193,7 +184,7 @@ void TextTable::Build_English_Table() {
 
 bool TextTable::apply_language_line(std::string_view raw) {
   // 1. Only trimmed lines that begin with the capital letters "STR" are entries.
-  const std::string_view line = trim_line(raw);
+  const std::string_view line = trim(raw);
   if (!starts_with(line, "STR")) return false;
 
   // 2. The index runs from the fourth character up to the one before the character that
@@ -206,19 +197,19 @@ bool TextTable::apply_language_line(std::string_view raw) {
     while (dropped > 3 && is_utf8_continuation(line[dropped]))
       --dropped;
   }
-  const std::string_view index_text = trim_line(line.substr(3, dropped - 3));
+  const std::string_view index_text = trim(line.substr(3, dropped - 3));
   const int32_t index = Text_To_Int(index_text, -1);
 
   // 3. Indexes outside the table are ignored.
   if (index < 0 || index >= Text_Count) return false;
 
   // 4. The text follows the "=", trimmed; an empty one leaves the entry as it is.
-  std::string_view value = trim_line(line.substr(eq + 1));
+  std::string_view value = trim(line.substr(eq + 1));
   if (value.empty()) return false;
 
   // 5. "/#/" begins a remark. A text that is only a remark also leaves the entry as it is.
   if (const size_t remark = value.find(kRemark); remark != std::string_view::npos) {
-    value = trim_line(value.substr(0, remark));
+    value = trim(value.substr(0, remark));
     if (value.empty()) return false;
   }
 

@@ -17,6 +17,8 @@
 #include <limits>
 #include <utility>
 
+#include "core/formats/formats.h"
+
 namespace orv::gui {
 
 namespace {
@@ -30,13 +32,7 @@ std::vector<int> check_columns_of(const std::vector<GridCellKind>& kinds) {
 }
 
 bool is_checked(const std::string& text) {
-  std::size_t b = 0;
-  std::size_t e = text.size();
-  while (b < e && static_cast<unsigned char>(text[b]) <= ' ')
-    ++b;
-  while (e > b && static_cast<unsigned char>(text[e - 1]) <= ' ')
-    --e;
-  return e - b == 1 && (text[b] == 'Y' || text[b] == 'y');
+  return equals_upper(trim(text), "Y");
 }
 
 bool is_list(GridCellKind kind) {
