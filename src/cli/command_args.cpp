@@ -97,4 +97,24 @@ char decimal_separator_option(const CommandArgs& args, std::string& error) {
   return *sep;
 }
 
+int usage_error(Io io, const CommandUsage& usage, const std::string& message) {
+  io.err << "orvendal-cli " << usage.name << ": " << message << "\n\n" << usage.text;
+  return 2;
+}
+
+std::optional<int> usage_or_help(const CommandArgs& args, Io io, const CommandUsage& usage) {
+  if (!args.error.empty()) return usage_error(io, usage, args.error);
+  if (args.help) {
+    io.out << usage.text;
+    return 0;
+  }
+  if (args.positional.size() != 1) {
+    const std::string operand(usage.operand);
+    return usage_error(
+        io, usage,
+        args.positional.empty() ? operand + " is missing" : "only one " + operand + " is taken");
+  }
+  return std::nullopt;
+}
+
 }  // namespace orv::cli

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/commands.h"
 #include "core/product/product.h"
 
 namespace orv::cli {
@@ -41,5 +42,19 @@ ProductType product_type_option(const CommandArgs& args, ProductType build_type,
 
 // --decimal-separator from `args` or the user's (Get_Decimal_Separator).
 char decimal_separator_option(const CommandArgs& args, std::string& error);
+
+// How a command names itself and its one operand in its messages.
+struct CommandUsage {
+  std::string_view name;     // "compile"
+  std::string_view text;     // the usage text, for --help and after a usage error
+  std::string_view operand;  // "DIR", "FILE"
+};
+
+// "orvendal-cli NAME: MESSAGE", a blank line and the usage text on io.err; returns 2.
+int usage_error(Io io, const CommandUsage& usage, const std::string& message);
+
+// The start every such command shares: words that do not parse, or not exactly one operand, are a
+// usage error (2); --help prints the usage (0). Nothing: the command goes on.
+std::optional<int> usage_or_help(const CommandArgs& args, Io io, const CommandUsage& usage);
 
 }  // namespace orv::cli

@@ -31,31 +31,21 @@ constexpr std::string_view kUsage =
     "\n"
     "exit status: 0 written, 1 the compilation or the write failed, 2 usage error\n";
 
-int usage_error(Io io, const std::string& message) {
-  io.err << "orvendal-cli compile: " << message << "\n\n" << kUsage;
-  return 2;
-}
+constexpr CommandUsage kCommand{"compile", kUsage, "DIR"};
 
 }  // namespace
 
 int cmd_compile(const std::vector<std::string>& args, Io io) {
   const CommandArgs a =
       parse_command_args(args, {"--product-type", "--decimal-separator", "-o", "--output"}, {});
-  if (!a.error.empty()) return usage_error(io, a.error);
-  if (a.help) {
-    io.out << kUsage;
-    return 0;
-  }
-  if (a.positional.size() != 1) {
-    return usage_error(io, a.positional.empty() ? "DIR is missing" : "only one DIR is taken");
-  }
-  if (a.has("-o") && a.has("--output")) return usage_error(io, "-o is given twice");
+  if (const auto done = usage_or_help(a, io, kCommand)) return *done;
+  if (a.has("-o") && a.has("--output")) return usage_error(io, kCommand, "-o is given twice");
   std::string error;
   const ProductType type = product_type_option(a, io.build_type, error);
   const char separator = decimal_separator_option(a, error);
-  if (!error.empty()) return usage_error(io, error);
+  if (!error.empty()) return usage_error(io, kCommand, error);
   const std::string* output = a.value("-o") ? a.value("-o") : a.value("--output");
-  if (output && output->empty()) return usage_error(io, "-o needs a file name");
+  if (output && output->empty()) return usage_error(io, kCommand, "-o needs a file name");
 
   const std::filesystem::path folder = a.positional[0];
   ImageCompiler compiler;

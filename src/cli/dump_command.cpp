@@ -35,10 +35,7 @@ constexpr std::string_view kUsage =
     "exit status: 0 the sum matches, 1 the file cannot be read, its length is wrong for the\n"
     "product type or the sum does not match, 2 usage error\n";
 
-int usage_error(Io io, const std::string& message) {
-  io.err << "orvendal-cli dump: " << message << "\n\n" << kUsage;
-  return 2;
-}
+constexpr CommandUsage kCommand{"dump", kUsage, "FILE"};
 
 std::string json_string(std::string_view s) {
   std::string out = "\"";
@@ -223,17 +220,10 @@ void print_json(std::ostream& out, const Dump& d) {
 
 int cmd_dump(const std::vector<std::string>& args, Io io) {
   const CommandArgs a = parse_command_args(args, {"--product-type"}, {"--json"});
-  if (!a.error.empty()) return usage_error(io, a.error);
-  if (a.help) {
-    io.out << kUsage;
-    return 0;
-  }
-  if (a.positional.size() != 1) {
-    return usage_error(io, a.positional.empty() ? "FILE is missing" : "only one FILE is taken");
-  }
+  if (const auto done = usage_or_help(a, io, kCommand)) return *done;
   std::string error;
   const ProductType type = product_type_option(a, io.build_type, error);
-  if (!error.empty()) return usage_error(io, error);
+  if (!error.empty()) return usage_error(io, kCommand, error);
 
   const std::string& file = a.positional[0];
   auto bytes = read_file(file);

@@ -48,10 +48,7 @@ constexpr int kKnxAccessCaption = 168;
 constexpr int kModbusRtuCaption = 230;
 constexpr int kModbusTcpCaption = 281;
 
-int usage_error(Io io, const std::string& message) {
-  io.err << "orvendal-cli validate: " << message << "\n\n" << kUsage;
-  return 2;
-}
+constexpr CommandUsage kCommand{"validate", kUsage, "DIR"};
 
 // What the windows answered.
 struct Outcome {
@@ -77,24 +74,18 @@ void unreadable(Io io, const TextTable& texts, int caption, const Error& e, Outc
 int cmd_validate(const std::vector<std::string>& args, Io io) {
   const CommandArgs a =
       parse_command_args(args, {"--product-type", "--decimal-separator", "--language"}, {"--all"});
-  if (!a.error.empty()) return usage_error(io, a.error);
-  if (a.help) {
-    io.out << kUsage;
-    return 0;
-  }
-  if (a.positional.size() != 1) {
-    return usage_error(io, a.positional.empty() ? "DIR is missing" : "only one DIR is taken");
-  }
+  if (const auto done = usage_or_help(a, io, kCommand)) return *done;
   std::string error;
   const ProductType type = product_type_option(a, io.build_type, error);
   const char separator = decimal_separator_option(a, error);
-  if (!error.empty()) return usage_error(io, error);
+  if (!error.empty()) return usage_error(io, kCommand, error);
   const CheckMode mode = a.has("--all") ? CheckMode::Every : CheckMode::FirstFailure;
 
   TextTable texts;
   if (const std::string* language = a.value("--language")) {
     if (!is_safe_language_name(*language)) {
-      return usage_error(io, "--language takes a language name, not \"" + *language + "\"");
+      return usage_error(io, kCommand,
+                         "--language takes a language name, not \"" + *language + "\"");
     }
     const fs::path folder = folders_for(running_program_folder()).language;
     std::string current = *language;
