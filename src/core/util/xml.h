@@ -1,6 +1,8 @@
-// Reading and writing the XML documents: the first node really is the first node (comments and
+// pugixml as the program uses it: the first node really is the first node (comments and
 // declarations kept as nodes), an element holding only blanks keeps them, no declaration is
-// written, and every write is whole and atomic.
+// written, and every write is whole and atomic. The configuration documents are read through
+// XmlTree (xml_tree.h), which hands to pugixml what it does not read itself; the settings and the
+// updater's parameters are read here directly.
 #pragma once
 
 #include <filesystem>
@@ -24,7 +26,7 @@ struct XmlLoad {
 // Loads `path` into `doc`. A missing file gives exists == false.
 XmlLoad load_xml_file(pugi::xml_document& doc, const std::filesystem::path& path);
 
-// Parses a buffer (for tests and fuzzing); `name` names it in the message.
+// Parses a buffer; `name` names it in the message.
 XmlLoad load_xml_buffer(pugi::xml_document& doc, std::string_view bytes, const std::string& name);
 
 // Serialises without declaration, indented with two blanks, UTF-8.

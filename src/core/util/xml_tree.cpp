@@ -276,7 +276,7 @@ class DirectXmlReader {
   // last element that had an attribute at that position spelled it (size 0: none, or longer than
   // 32 bytes).
   struct Segment {
-    uint32_t offset, size, size_mask;
+    uint32_t offset, size;
     uint32_t name, name_size;
     uint32_t value_size;
   };
@@ -354,7 +354,7 @@ bool DirectXmlReader::attributes(uint32_t node, const char* limit) {
     uint32_t name_size;
     Segment* known = k < kSegments ? &segments_[k] : nullptr;
     if (known != nullptr && known->size != 0 && static_cast<std::size_t>(end_ - p) >= 32 &&
-        same_prefix32(p, begin_ + known->offset, known->size_mask)) {
+        same_prefix32(p, begin_ + known->offset, low_bits(known->size))) {
       value = p + known->size;
       name_offset = known->name;
       name_size = known->name_size;
@@ -392,9 +392,9 @@ bool DirectXmlReader::attributes(uint32_t node, const char* limit) {
       if (p == nullptr || p >= limit) return false;
       if (known != nullptr) {
         const uint32_t size = static_cast<uint32_t>(value - start);
-        *known = Segment{offset(start), size,      size <= 32 ? low_bits(size) : 0,
-                         name_offset,   name_size, static_cast<uint32_t>(p - value)};
-        if (size > 32) known->size = 0;
+        // A longer stretch is not remembered (size 0).
+        *known = Segment{offset(start), size <= 32 ? size : 0, name_offset, name_size,
+                         static_cast<uint32_t>(p - value)};
       }
     }
     if (out == room_end) {
