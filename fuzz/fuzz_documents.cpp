@@ -129,7 +129,7 @@ void check_modbus_window(const orv::DocumentPaths& paths, orv::ProductType type,
   const fs::path& doc = *master == orv::ModbusMaster::Rtu ? paths.modbus_rtu : paths.modbus_tcp;
   const orv::ModbusAccessLoad load = orv::load_modbus_access(doc, *master);
   check(load.rows.read.size() <= 512 && load.rows.write.size() <= 512, "Modbus rows > 512");
-  (void)orv::modbus_not_loaded_message(load);
+  (void)orv::modbus_not_loaded_message(load, *master, texts);
   const auto failures = orv::check_modbus_access(load.rows, type, texts, orv::CheckMode::Every);
   const auto first = orv::check_modbus_access(load.rows, type, texts, orv::CheckMode::FirstFailure);
   check(first.size() == std::min<std::size_t>(failures.size(), 1), "first Modbus failure");

@@ -1,66 +1,8 @@
 #include "cli/command_args.h"
 
-#include <algorithm>
-
 #include "core/formats/formats.h"
 
 namespace orv::cli {
-
-const std::string* CommandArgs::value(std::string_view option) const {
-  auto it = values.find(option);
-  return it == values.end() ? nullptr : &it->second;
-}
-
-CommandArgs parse_command_args(const std::vector<std::string>& args,
-                               const std::vector<std::string_view>& value_options,
-                               const std::vector<std::string_view>& flag_options) {
-  CommandArgs out;
-  auto is_in = [](const std::vector<std::string_view>& list, std::string_view name) {
-    return std::find(list.begin(), list.end(), name) != list.end();
-  };
-  bool options_end = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (options_end || arg.empty() || arg[0] != '-' || arg == "-") {
-      out.positional.push_back(arg);
-      continue;
-    }
-    if (arg == "--") {
-      options_end = true;
-      continue;
-    }
-    if (arg == "-h" || arg == "--help") {
-      out.help = true;
-      continue;
-    }
-    std::string name = arg;
-    std::optional<std::string> inline_value;
-    if (const auto eq = arg.find('='); arg.starts_with("--") && eq != std::string::npos) {
-      name = arg.substr(0, eq);
-      inline_value = arg.substr(eq + 1);
-    }
-    if (is_in(value_options, name)) {
-      if (out.values.count(name)) {
-        out.error = name + " is given twice";
-        return out;
-      }
-      if (inline_value) {
-        out.values[name] = *inline_value;
-      } else if (i + 1 < args.size()) {
-        out.values[name] = args[++i];
-      } else {
-        out.error = name + " needs a value";
-        return out;
-      }
-    } else if (is_in(flag_options, name) && !inline_value) {
-      out.flags.insert(name);
-    } else {
-      out.error = "unknown option \"" + arg + "\"";
-      return out;
-    }
-  }
-  return out;
-}
 
 std::optional<ProductType> parse_product_type(std::string_view text) {
   for (ProductType t : {1, 2, 3, 4, 1001, 1003}) {

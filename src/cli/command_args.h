@@ -1,34 +1,16 @@
-// Option parsing shared by the compile, validate and dump commands: "--name VALUE",
-// "--name=VALUE", flags, "-h"/"--help", and "--" before positional words that begin with "-".
+// What the commands share beyond the parsing of their words (core/util/command_line.h): the
+// product type and decimal separator options, and how a usage error is told.
 #pragma once
 
-#include <map>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "cli/commands.h"
 #include "core/product/product.h"
+#include "core/util/command_line.h"
 
 namespace orv::cli {
-
-struct CommandArgs {
-  std::vector<std::string> positional;
-  std::map<std::string, std::string, std::less<>> values;  // option name (with dashes) -> value
-  std::set<std::string, std::less<>> flags;
-  bool help = false;
-  std::string error;  // a usage error, empty when the words parse
-
-  bool has(std::string_view option) const { return values.count(option) || flags.count(option); }
-  const std::string* value(std::string_view option) const;
-};
-
-// `value_options` take a value ("--product-type", "-o"); `flag_options` do not ("--all").
-CommandArgs parse_command_args(const std::vector<std::string>& args,
-                               const std::vector<std::string_view>& value_options,
-                               const std::vector<std::string_view>& flag_options);
 
 // "1", "2", "3", "4", "1001" or "1003" exactly; nothing for any other text.
 std::optional<ProductType> parse_product_type(std::string_view text);

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/command_args.h"
 #include "cli/commands.h"
 #include "core/settings/settings.h"
 #include "core/text/text_table.h"
@@ -23,50 +24,39 @@ constexpr std::string_view kUsage =
     "                    folder applied (default: the built-in English texts alone)\n"
     "  -h, --help        this text\n";
 
+constexpr CommandUsage kCommand{"texts", kUsage, ""};
+
 }  // namespace
 
 int cmd_texts(const std::vector<std::string>& args, Io io) {
-  std::string language;
-  bool has_language = false;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string_view arg = args[i];
-    if (arg == "--help" || arg == "-h") {
-      io.out << kUsage;
-      return 0;
-    }
-    if (arg == "--language" && i + 1 < args.size()) {
-      language = args[++i];
-      has_language = true;
-    } else if (arg.starts_with("--language=")) {
-      language = std::string(arg.substr(std::string_view("--language=").size()));
-      has_language = true;
-    } else {
-      io.err << "orvendal-cli texts: "
-             << (arg == "--language" ? "--language needs a NAME"
-                                     : "unexpected argument \"" + std::string(arg) + "\"")
-             << "\n\n"
-             << kUsage;
-      return 2;
-    }
+  const CommandArgs a = parse_command_args(args, {"--language NAME"}, {});
+  if (!a.error.empty()) return usage_error(io, kCommand, a.error);
+  if (a.help) {
+    io.out << kUsage;
+    return 0;
   }
+  if (!a.positional.empty()) {
+    return usage_error(io, kCommand, "unexpected argument \"" + a.positional.front() + "\"");
+  }
+  const std::string* language = a.value("--language");
 
   TextTable table;
-  if (has_language) {
+  if (language != nullptr) {
     const ProgramFolders folders = folders_for(running_program_folder());
-    std::string current = language;
+    std::string current = *language;
     switch (apply_language(table, folders.language, current)) {
       case LanguageLoad::Loaded:
         break;
       case LanguageLoad::NotFound:
         // The loader falls back to English; only English itself may be absent as a file.
-        if (language != kDefaultLanguage) {
-          io.err << "orvendal-cli texts: no language file \"" << language << ".lng\" in "
+        if (*language != kDefaultLanguage) {
+          io.err << "orvendal-cli texts: no language file \"" << *language << ".lng\" in "
                  << folders.language.string() << "\n";
           return 1;
         }
         break;
       case LanguageLoad::Unreadable:
-        io.err << "orvendal-cli texts: the language file \"" << language << ".lng\" in "
+        io.err << "orvendal-cli texts: the language file \"" << *language << ".lng\" in "
                << folders.language.string() << " cannot be read as text\n";
         return 1;
     }

@@ -15,6 +15,7 @@
 #include "core/projects/projects.h"
 #include "core/settings/settings.h"
 #include "core/text/text_table.h"
+#include "core/text/window_captions.h"
 
 namespace orv::cli {
 namespace {
@@ -42,11 +43,6 @@ constexpr std::string_view kUsage =
     "\n"
     "exit status: 0 every window accepts, 1 a check fails, 2 a document cannot be read or usage\n"
     "error\n";
-
-constexpr int kSetCommunicationCaption = 90;
-constexpr int kKnxAccessCaption = 168;
-constexpr int kModbusRtuCaption = 230;
-constexpr int kModbusTcpCaption = 281;
 
 constexpr CommandUsage kCommand{"validate", kUsage, "DIR"};
 
@@ -115,27 +111,28 @@ int cmd_validate(const std::vector<std::string>& args, Io io) {
   // Set Communication.
   auto values = load_par_gen(paths.par_gen, type);
   if (!values) {
-    unreadable(io, texts, kSetCommunicationCaption, values.error(), outcome);
+    unreadable(io, texts, caption_text::kSetCommunication, values.error(), outcome);
   } else {
-    report(io, texts, kSetCommunicationCaption, check_par_gen(*values, texts, mode), outcome);
+    report(io, texts, caption_text::kSetCommunication, check_par_gen(*values, texts, mode),
+           outcome);
   }
 
   // KNX Access.
   knx::LoadResult knx_rows = knx::load_document(paths.knx_access);
   if (knx_rows.error) {
-    unreadable(io, texts, kKnxAccessCaption, *knx_rows.error, outcome);
+    unreadable(io, texts, caption_text::kKnxAccess, *knx_rows.error, outcome);
   } else {
     const knx::WindowSetup setup =
         knx::window_setup(type, knx::read_general_values(paths.par_gen, type));
     const std::vector<knx::ObjectRow> table = knx::window_table(std::move(knx_rows.rows));
-    report(io, texts, kKnxAccessCaption, knx::Controllo_dati(table, setup, separator, texts, mode),
-           outcome);
+    report(io, texts, caption_text::kKnxAccess,
+           knx::Controllo_dati(table, setup, separator, texts, mode), outcome);
   }
 
   // The Modbus master windows.
   if (const auto master = modbus_master_of(type)) {
     const bool rtu = *master == ModbusMaster::Rtu;
-    const int caption = rtu ? kModbusRtuCaption : kModbusTcpCaption;
+    const int caption = rtu ? caption_text::kModbusAccess : caption_text::kModbusTcpAccess;
     const ModbusAccessLoad load =
         load_modbus_access(rtu ? paths.modbus_rtu : paths.modbus_tcp, *master);
     if (load.error) {

@@ -1,15 +1,16 @@
 #include "gui/boot_tcp_window.h"
 
 #include <QCheckBox>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 
+#include "core/text/window_captions.h"
 #include "core/update/valid_ip.h"
 #include "gui/look.h"
 #include "gui/services.h"
+#include "gui/widgets/octet_keys.h"
 
 namespace orv::gui {
 namespace {
@@ -74,9 +75,13 @@ TFBootTCP::TFBootTCP(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(c
     place(dot, edit_left[i] + 44, 97, 12, 18);
     *dots[i] = dot;
   }
-  // E_IP1 to E_IP3: a typed "." moves on to the next octet.
+  // E_IP1 to E_IP3: a typed "." moves on to the next octet (E_IP4 takes it as typed). A whole
+  // address pasted into E_IP1 fills the four.
+  auto* octet_keys = new OctetKeys(this);
   for (QLineEdit* edit : {E_IP1, E_IP2, E_IP3})
-    edit->installEventFilter(this);
+    octet_keys->watch(edit);
+  octet_keys->set_chain({E_IP1, E_IP2, E_IP3, E_IP4});
+  octet_keys->add_address({E_IP1, E_IP2, E_IP3, E_IP4});
   L_Ping = label(P_Address, "L_Ping");
   place(L_Ping, 16, 136, 320, 16);
   Btn_Ping = make_button(P_Address, "Btn_Ping", Glyph::Check);
@@ -136,7 +141,7 @@ void TFBootTCP::FormCreate() {
 }
 
 void TFBootTCP::Set_Lang() {
-  setWindowTitle(ctx_.text(57));
+  setWindowTitle(ctx_.text(caption_text::kUpdateDevice));
   L_SW_Desc->setText(ctx_.text(57));
   L_Ping->setText(ctx_.text(59));
   Btn_Ping->setText(ctx_.text(60));
@@ -187,23 +192,6 @@ void TFBootTCP::hideEvent(QHideEvent* event) {
     Btn_Next->setEnabled(true);
   }
   QDialog::hideEvent(event);
-}
-
-bool TFBootTCP::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::KeyPress) {
-    const auto* key = static_cast<QKeyEvent*>(event);
-    if (key->text() == QStringLiteral(".")) {
-      QLineEdit* next = watched == E_IP1   ? E_IP2
-                        : watched == E_IP2 ? E_IP3
-                        : watched == E_IP3 ? E_IP4
-                                           : nullptr;
-      if (next != nullptr && next->isEnabled() && next->isVisible()) {
-        next->setFocus(Qt::TabFocusReason);
-      }
-      return true;  // the dot never enters an octet
-    }
-  }
-  return QDialog::eventFilter(watched, event);
 }
 
 void TFBootTCP::show_address_page() {
@@ -272,9 +260,7 @@ void TFBootTCP::echo_answered(int run, const EchoResult& result) {
       return end_ping(71, kNotFoundColor);
     case EchoOutcome::CannotPing:
       end_ping(71, kNotFoundColor);
-      if (ctx_.services.prompter != nullptr) {
-        ctx_.services.prompter->error(this, QString::fromStdString(result.detail));
-      }
+      window_prompter(ctx_).error(this, QString::fromStdString(result.detail));
       return;
     case EchoOutcome::Found:
       // 2.2 A reply: 1 when it carried data.
@@ -311,7 +297,7 @@ void TFBootTCP::end_ping(int text, const QColor& color) {
 void TFBootTCP::Btn_NextClick() {
   if (ping_running_) return;
   if (!Esegui_Ping) {
-    if (ctx_.services.prompter != nullptr) ctx_.services.prompter->error(this, ctx_.text(72));
+    window_prompter(ctx_).error(this, ctx_.text(72));
     return;
   }
   show_options_page();
@@ -335,9 +321,7 @@ UpdateInputs TFBootTCP::update_inputs() const {
 bool TFBootTCP::Compile_XML_Parameter() {
   const Status saved = write_updater_parameter_file(update_inputs(), ctx_.folders.program);
   if (!saved) return true;
-  if (ctx_.services.prompter != nullptr) {
-    ctx_.services.prompter->error(this, QString::fromStdString(saved->message));
-  }
+  window_prompter(ctx_).error(this, QString::fromStdString(saved->message));
   return false;
 }
 

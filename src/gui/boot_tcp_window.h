@@ -95,7 +95,6 @@ class TFBootTCP : public QDialog, public LanguageAware {
  protected:
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void send_echo();

@@ -5,6 +5,7 @@
 #include <QStyle>
 
 #include "core/grid/row_commands.h"
+#include "core/text/window_captions.h"
 #include "gui/services.h"
 #include "gui/widgets/access_grid.h"
 #include "gui/widgets/grid_window_frame.h"
@@ -50,7 +51,8 @@ QStringList to_list(const std::array<std::string_view, N>& items) {
 
 }  // namespace
 
-TFKNXAccess::TFKNXAccess(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
+TFKNXAccess::TFKNXAccess(AppContext& ctx, QWidget* parent)
+    : QDialog(parent), ctx_(ctx), load_messages_(ctx, this) {
   FormCreate();
 }
 
@@ -163,13 +165,14 @@ void TFKNXAccess::FormShow() {
   ACG_KNX_in_Write->scrollToTop();
   ACG_KNX_in_Write->setFocus();
 
-  if (load.error) prompter().error(this, QString::fromStdString(load.error->message));
-  if (load.not_loaded > 0) {
-    prompter().error(this, QStringLiteral("KNX in Write: %1 objects were not loaded (the table "
-                                          "holds at most %2); saving drops them.")
-                               .arg(load.not_loaded)
-                               .arg(kRowCount));
-  }
+  if (load.error) load_messages_.error(QString::fromStdString(load.error->message));
+  const std::string dropped = knx::not_loaded_message(load, ctx_.texts);
+  if (!dropped.empty()) load_messages_.error(QString::fromStdString(dropped));
+}
+
+void TFKNXAccess::setVisible(bool visible) {
+  QDialog::setVisible(visible);
+  if (visible) load_messages_.show_kept();
 }
 
 std::vector<knx::ObjectRow> TFKNXAccess::object_rows() const {
@@ -245,7 +248,7 @@ void TFKNXAccess::Btn_PasteRowClick() {
 }
 
 void TFKNXAccess::Set_Lang() {
-  setWindowTitle(ctx_.text(168));
+  setWindowTitle(ctx_.text(caption_text::kKnxAccess));
   L_SW_Desc->setText(ctx_.text(169));
   Btn_OK->setText(ctx_.text(170));
   Btn_Cancel->setText(ctx_.text(171));

@@ -10,6 +10,7 @@
 #include "core/knx/knx_access.h"
 #include "gui/app_context.h"
 #include "gui/language_aware.h"
+#include "gui/services.h"
 #include "gui/widgets/grid_window_frame.h"
 
 namespace orv::gui {
@@ -46,6 +47,9 @@ class TFKNXAccess : public QDialog, public LanguageAware, public GridWindowContr
   std::vector<knx::ObjectRow> object_rows() const;
   const knx::WindowSetup& setup() const { return setup_; }
 
+  // Shown, the window tells what its loading found once it is on the screen.
+  void setVisible(bool visible) override;
+
   // ---- fields --------------------------------------------------------------------------------
   int Max_Num_Byte = 1439;
   bool Do_Copy_In_Write = false;
@@ -64,6 +68,7 @@ class TFKNXAccess : public QDialog, public LanguageAware, public GridWindowContr
   Prompter& prompter() const;
 
   AppContext& ctx_;
+  MessagesOverWindow load_messages_;
   knx::WindowSetup setup_;
 };
 

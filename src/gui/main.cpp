@@ -30,6 +30,7 @@ int main(int argc, char** argv) {
   ctx.maker_url = orv::build::kMakerUrl;
   ctx.folders.program = orv::running_program_folder();
   ctx.decimal_separator = orv::Get_Decimal_Separator();
+  prompter.use_texts(&ctx.texts);  // box titles in the language the user chose
   ctx.services.prompter = &prompter;
   ctx.services.opener = &opener;
   ctx.services.http = &http;

@@ -356,10 +356,8 @@ void TFOrvendaleFirmWare::Change_Language() {
 bool TFOrvendaleFirmWare::Save_Setting() {
   const Status status = write_settings(settings_path(ctx_.folders), ctx_.settings);
   if (!status) return true;
-  if (ctx_.services.prompter != nullptr) {
-    ctx_.services.prompter->error(this, QStringLiteral("Error! Settings not saved: ") +
-                                            QString::fromStdString(status->message));
-  }
+  window_prompter(ctx_).error(this, QStringLiteral("Error! Settings not saved: ") +
+                                        QString::fromStdString(status->message));
   return false;
 }
 
@@ -457,7 +455,7 @@ void TFOrvendaleFirmWare::show_configuration_box() {
 }
 
 void TFOrvendaleFirmWare::show_error(int text) {
-  if (ctx_.services.prompter != nullptr) ctx_.services.prompter->error(this, ctx_.text(text));
+  window_prompter(ctx_).error(this, ctx_.text(text));
 }
 
 void TFOrvendaleFirmWare::closeEvent(QCloseEvent* event) {

@@ -50,17 +50,17 @@ int column_of(const ModbusTableLayout& layout, std::string_view attribute) {
   return -1;
 }
 
-// Whether a failure's text belongs to the write table's checks.
-bool is_write_rule(int text) {
-  return (text >= 271 && text <= 279) || (text >= 326 && text <= 336);
-}
-
 }  // namespace
 
 ModbusAccessWindow::ModbusAccessWindow(AppContext& ctx, ModbusMaster master,
                                        ModbusWindowTexts texts, const char* object_name, int width,
                                        QWidget* parent)
-    : QDialog(parent), ctx_(ctx), master_(master), texts_(texts), width_(width) {
+    : QDialog(parent),
+      ctx_(ctx),
+      master_(master),
+      texts_(texts),
+      load_messages_(ctx, this),
+      width_(width) {
   setObjectName(QString::fromLatin1(object_name));
   setModal(true);
   const GridWindowFrame f = build_grid_window_frame(
@@ -181,9 +181,14 @@ void ModbusAccessWindow::FormShow() {
   Copy_Marks.clear();
   ACG_Modbus_Read->setFocus();
 
-  if (load.error) prompter().error(this, QString::fromStdString(load.error->message));
-  const std::string dropped = modbus_not_loaded_message(load);
-  if (!dropped.empty()) prompter().error(this, QString::fromStdString(dropped));
+  if (load.error) load_messages_.error(QString::fromStdString(load.error->message));
+  const std::string dropped = modbus_not_loaded_message(load, master_, ctx_.texts);
+  if (!dropped.empty()) load_messages_.error(QString::fromStdString(dropped));
+}
+
+void ModbusAccessWindow::setVisible(bool visible) {
+  QDialog::setVisible(visible);
+  if (visible) load_messages_.show_kept();
 }
 
 std::vector<ModbusRequest> ModbusAccessWindow::table_requests(const AccessGrid* grid,
@@ -208,13 +213,14 @@ ModbusAccess ModbusAccessWindow::requests() const {
 }
 
 bool ModbusAccessWindow::Controllo_dati() {
-  const std::vector<Error> errors =
-      check_modbus_access(requests(), ctx_.product_type, ctx_.texts, CheckMode::FirstFailure);
-  if (errors.empty()) return true;
-  const Error& e = errors.front();
+  const std::vector<ModbusFailure> failures =
+      check_modbus_tables(requests(), ctx_.product_type, ctx_.texts, CheckMode::FirstFailure);
+  if (failures.empty()) return true;
+  const Error& e = failures.front().error;
   // The failing row is brought into view on its tab.
-  AccessGrid* grid = is_write_rule(e.text) ? ACG_Modbus_Write : ACG_Modbus_Read;
-  PageControl1->setCurrentIndex(grid == ACG_Modbus_Write ? 1 : 0);
+  const bool write = failures.front().list == ModbusList::Write;
+  AccessGrid* grid = write ? ACG_Modbus_Write : ACG_Modbus_Read;
+  PageControl1->setCurrentIndex(write ? 1 : 0);
   if (e.row > 0) grid->set_current_cell(e.row, std::max(grid->currentIndex().column(), 1));
   prompter().error(this, QString::fromStdString(e.message));
   return false;

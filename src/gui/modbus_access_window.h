@@ -11,6 +11,7 @@
 #include "core/modbus/modbus_access.h"
 #include "gui/app_context.h"
 #include "gui/language_aware.h"
+#include "gui/services.h"
 #include "gui/widgets/grid_window_frame.h"
 
 class QTabWidget;
@@ -58,6 +59,9 @@ class ModbusAccessWindow : public QDialog, public LanguageAware, public GridWind
   AccessGrid* active_grid() const;
   GridTable active_table() const;
 
+  // Shown, the window tells what its loading found once it is on the screen.
+  void setVisible(bool visible) override;
+
   // ---- fields --------------------------------------------------------------------------------
   int NByte_IN = kModbusDataAreaBytes;
   int NByte_OUT = kModbusDataAreaBytes;
@@ -87,6 +91,7 @@ class ModbusAccessWindow : public QDialog, public LanguageAware, public GridWind
 
   ModbusMaster master_;
   ModbusWindowTexts texts_;
+  MessagesOverWindow load_messages_;
   int width_;
 };
 

@@ -1,10 +1,12 @@
 #include "gui/modbus_tcp_master_set_access_window.h"
 
+#include "core/text/window_captions.h"
+
 namespace orv::gui {
 
 namespace {
 
-constexpr int kIndLang = 281;
+constexpr int kIndLang = caption_text::kModbusTcpAccess;
 // Caption, description, buttons, tabs: Ind_Lang + 0 .. 7; the Delete Row question Ind_Lang + 56.
 constexpr ModbusWindowTexts kTexts{kIndLang,     kIndLang + 1, kIndLang + 2,
                                    kIndLang + 3, kIndLang + 4, kIndLang + 5,

@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "core/text/window_captions.h"
 #include "gui/look.h"
 #include "gui/services.h"
 
@@ -60,9 +61,7 @@ void TFNew_Project::Btn_OKClick() {
   const std::string name = E_New_Proj->text().toStdString();
   const CreateResult result = create_configuration(ctx_.folders.projects, name);
   if (result.refusal != NameRefusal::None) {
-    if (ctx_.services.prompter != nullptr) {
-      ctx_.services.prompter->error(this, ctx_.text(static_cast<int>(result.refusal)));
-    }
+    window_prompter(ctx_).error(this, ctx_.text(static_cast<int>(result.refusal)));
     return;
   }
   ctx_.settings.Conf_Name = name;
@@ -72,7 +71,7 @@ void TFNew_Project::Btn_OKClick() {
 }
 
 void TFNew_Project::Set_Lang() {
-  setWindowTitle(ctx_.text(25));
+  setWindowTitle(ctx_.text(caption_text::kNewConfiguration));
   L_SW_Desc->setText(ctx_.text(26));
   Label1->setText(ctx_.text(27));
   Btn_OK->setText(ctx_.text(28));

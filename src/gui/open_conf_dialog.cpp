@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "core/text/window_captions.h"
 #include "gui/look.h"
 
 namespace orv::gui {
@@ -104,7 +105,7 @@ void TFOpenConf::ListBox1Click() {
 }
 
 void TFOpenConf::Set_Lang() {
-  setWindowTitle(ctx_.text(33));
+  setWindowTitle(ctx_.text(caption_text::kOpenConfiguration));
   L_SW_Desc->setText(ctx_.text(34));
   Label1->setText(ctx_.text(35));
   Btn_OK->setText(ctx_.text(36));

@@ -17,9 +17,11 @@
 
 #include "core/parameters/par_gen_checks.h"
 #include "core/parameters/par_gen_elements.h"
+#include "core/text/window_captions.h"
 #include "gui/look.h"
 #include "gui/services.h"
 #include "gui/widgets/grid_window_frame.h"
+#include "gui/widgets/octet_keys.h"
 
 namespace orv::gui {
 namespace {
@@ -152,8 +154,16 @@ const ParGenElement* element_definition(std::string_view name) {
 
 }  // namespace
 
+bool is_par_gen_element_name(std::string_view name) {
+  return element_definition(name) != nullptr;
+}
+
 TFParGen::TFParGen(AppContext& ctx, QWidget* parent)
-    : QDialog(parent), ctx_(ctx), loaded_(ctx.product_type) {
+    : QDialog(parent),
+      ctx_(ctx),
+      load_messages_(ctx, this),
+      octet_keys_(new OctetKeys(this)),
+      loaded_(ctx.product_type) {
   setModal(true);
   make_fixed_window(this, QStringLiteral("FParGen"), Qt::Dialog | Qt::WindowSystemMenuHint);
   setStyleSheet(styleSheet() + QString::fromLatin1(kBoxStyle));
@@ -193,7 +203,7 @@ TFParGen::TFParGen(AppContext& ctx, QWidget* parent)
     }
   }
   for (QLineEdit* edit : octet_edits_)
-    edit->installEventFilter(this);
+    octet_keys_->watch(edit);
 
   FormCreate();
 }
@@ -228,16 +238,16 @@ TFParGen::Box& TFParGen::new_box(QGroupBox*& box, const char* name, QPushButton*
   return b;
 }
 
-QLabel* TFParGen::make_label(QWidget* parent, const char* name, int x, int y, int w) {
+QLabel* TFParGen::make_label(QWidget* parent, const QString& name, int x, int y, int w) {
   auto* label = new QLabel(parent);
-  label->setObjectName(QString::fromLatin1(name));
+  label->setObjectName(name);
   label->setGeometry(x, y, w, kRowHeight);
   return label;
 }
 
-QLineEdit* TFParGen::make_edit(QWidget* parent, const char* name, int x, int y, int w) {
+QLineEdit* TFParGen::make_edit(QWidget* parent, const QString& name, int x, int y, int w) {
   auto* edit = new QLineEdit(parent);
-  edit->setObjectName(QString::fromLatin1(name));
+  edit->setObjectName(name);
   edit->setGeometry(x, y, w, kRowHeight);
   return edit;
 }
@@ -255,35 +265,70 @@ QComboBox* TFParGen::make_list(QWidget* parent, const char* name, std::string_vi
   return list;
 }
 
-QCheckBox* TFParGen::make_check(QWidget* parent, const char* name, int x, int y, int w) {
+QCheckBox* TFParGen::make_check(QWidget* parent, const QString& name, int x, int y, int w) {
   auto* check = new QCheckBox(parent);
-  check->setObjectName(QString::fromLatin1(name));
+  check->setObjectName(name);
   check->setGeometry(x, y, w, kRowHeight);
   return check;
 }
 
-std::vector<QWidget*> TFParGen::make_octets(QWidget* parent, const char* const names[4], int y,
-                                            QLineEdit** out[4]) {
-  std::vector<QWidget*> row;
-  for (int i = 0; i < 4; ++i) {
-    const int x = kCaptionLeft + i * kOctetPitch;
-    QLineEdit* edit = make_edit(parent, names[i], x, y, kOctetWidth);
-    edit->setAlignment(Qt::AlignCenter);
-    *out[i] = edit;
-    octet_edits_.push_back(edit);
-    row.push_back(edit);
-    if (i < 3) {
-      auto* dot = new QLabel(QStringLiteral("."), parent);
-      dot->setObjectName(QString::fromLatin1(names[i]) + QStringLiteral("_Dot"));
-      dot->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
-      dot->setGeometry(x + kOctetWidth, y, kOctetPitch - kOctetWidth, kRowHeight - 4);
-      row.push_back(dot);
+std::vector<std::vector<QWidget*>> TFParGen::make_address_rows(QGroupBox* box,
+                                                               const std::string& subject,
+                                                               const AddressControls& out) {
+  const QString suffix = QLatin1Char('_') + QString::fromStdString(subject);
+  // Four octet edits with "." labels between them: "E_IP1_<subject>" .. "E_IP4_<subject>" hold
+  // the elements "<subject>_IP1" .. "<subject>_IP4".
+  auto octet_row = [&](const char* part, int first, int y) {
+    std::vector<QWidget*> row;
+    std::array<QLineEdit*, 4> address{};
+    for (int i = 0; i < 4; ++i) {
+      const QString number = QString::number(i + 1);
+      const QString name = QStringLiteral("E_%1%2").arg(QLatin1String(part), number) + suffix;
+      const int x = kCaptionLeft + i * kOctetPitch;
+      QLineEdit* edit = make_edit(box, name, x, y, kOctetWidth);
+      edit->setAlignment(Qt::AlignCenter);
+      address[static_cast<std::size_t>(i)] = edit;
+      *out.octets[static_cast<std::size_t>(first + i)] = edit;
+      octet_edits_.push_back(edit);
+      bind(subject + "_" + part + number.toStdString(), edit);
+      row.push_back(edit);
+      if (i < 3) {
+        auto* dot = new QLabel(QStringLiteral("."), box);
+        dot->setObjectName(name + QStringLiteral("_Dot"));
+        dot->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
+        dot->setGeometry(x + kOctetWidth, y, kOctetPitch - kOctetWidth, kRowHeight - 4);
+        row.push_back(dot);
+      }
     }
-  }
-  return row;
+    octet_keys_->add_address(address);
+    return row;
+  };
+  auto title = [&](const char* part, int y) {
+    QLabel* label =
+        make_label(box, QStringLiteral("L") + suffix + QLatin1String(part), kCaptionLeft, y, 200);
+    label->setFixedHeight(kTitleLabelHeight);
+    return label;
+  };
+
+  *out.ip_caption = title("_IP_Add", kIpCaptionTop);
+  std::vector<QWidget*> ip_row = octet_row("IP", 0, kIpOctetsTop);
+  *out.sm_caption = title("_SM_Add", kSmCaptionTop);
+  std::vector<QWidget*> sm_row = octet_row("SM", 4, kSmOctetsTop);
+  *out.gateway =
+      make_check(box, QStringLiteral("CB_En_GAT") + suffix, kCaptionLeft, kGatewayCheckTop, 200);
+  bind(subject + "_EN_GAT", *out.gateway);
+  std::vector<QWidget*> gat_row = octet_row("GAT", 8, kGatOctetsTop);
+  return {{*out.ip_caption}, ip_row, {*out.sm_caption}, sm_row, {*out.gateway}, gat_row};
 }
 
-void TFParGen::bind(std::string_view element, QWidget* control) {
+void TFParGen::bind(const std::string& element, QWidget* control) {
+  // A control bound to no element would silently never be filled nor saved.
+  if (!is_par_gen_element_name(element)) {
+    unknown_bindings_.push_back(element);
+    Q_ASSERT_X(false, "TFParGen::bind",
+               qPrintable(QStringLiteral("no element \"%1\" for %2")
+                              .arg(QString::fromStdString(element), control->objectName())));
+  }
   bindings_.emplace_back(element, control);
 }
 
@@ -311,29 +356,15 @@ void TFParGen::create_modbus_tcp_slave_box() {
                    "Btn_Modbus_TCP_Slave_Collapse", Btn_Modbus_TCP_Slave_Expande,
                    "Btn_Modbus_TCP_Slave_Expande", &GB_Modbus_TCP_Slave_Visible);
   QGroupBox* box = GB_Modbus_TCP_Slave;
-  L_Modbus_TCP_Slave_IP_Add =
-      make_label(box, "L_Modbus_TCP_Slave_IP_Add", kCaptionLeft, kIpCaptionTop, 200);
-  L_Modbus_TCP_Slave_IP_Add->setFixedHeight(kTitleLabelHeight);
-  static const char* const ip[4] = {"E_IP1_Modbus_TCP_Slave", "E_IP2_Modbus_TCP_Slave",
-                                    "E_IP3_Modbus_TCP_Slave", "E_IP4_Modbus_TCP_Slave"};
-  QLineEdit** ip_out[4] = {&E_IP1_Modbus_TCP_Slave, &E_IP2_Modbus_TCP_Slave,
-                           &E_IP3_Modbus_TCP_Slave, &E_IP4_Modbus_TCP_Slave};
-  std::vector<QWidget*> ip_row = make_octets(box, ip, kIpOctetsTop, ip_out);
-  L_Modbus_TCP_Slave_SM_Add =
-      make_label(box, "L_Modbus_TCP_Slave_SM_Add", kCaptionLeft, kSmCaptionTop, 200);
-  L_Modbus_TCP_Slave_SM_Add->setFixedHeight(kTitleLabelHeight);
-  static const char* const sm[4] = {"E_SM1_Modbus_TCP_Slave", "E_SM2_Modbus_TCP_Slave",
-                                    "E_SM3_Modbus_TCP_Slave", "E_SM4_Modbus_TCP_Slave"};
-  QLineEdit** sm_out[4] = {&E_SM1_Modbus_TCP_Slave, &E_SM2_Modbus_TCP_Slave,
-                           &E_SM3_Modbus_TCP_Slave, &E_SM4_Modbus_TCP_Slave};
-  std::vector<QWidget*> sm_row = make_octets(box, sm, kSmOctetsTop, sm_out);
-  CB_En_GAT_Modbus_TCP_Slave =
-      make_check(box, "CB_En_GAT_Modbus_TCP_Slave", kCaptionLeft, kGatewayCheckTop, 200);
-  static const char* const gat[4] = {"E_GAT1_Modbus_TCP_Slave", "E_GAT2_Modbus_TCP_Slave",
-                                     "E_GAT3_Modbus_TCP_Slave", "E_GAT4_Modbus_TCP_Slave"};
-  QLineEdit** gat_out[4] = {&E_GAT1_Modbus_TCP_Slave, &E_GAT2_Modbus_TCP_Slave,
-                            &E_GAT3_Modbus_TCP_Slave, &E_GAT4_Modbus_TCP_Slave};
-  std::vector<QWidget*> gat_row = make_octets(box, gat, kGatOctetsTop, gat_out);
+  b.rows = make_address_rows(
+      box, "Modbus_TCP_Slave",
+      {&L_Modbus_TCP_Slave_IP_Add,
+       &L_Modbus_TCP_Slave_SM_Add,
+       &CB_En_GAT_Modbus_TCP_Slave,
+       {&E_IP1_Modbus_TCP_Slave, &E_IP2_Modbus_TCP_Slave, &E_IP3_Modbus_TCP_Slave,
+        &E_IP4_Modbus_TCP_Slave, &E_SM1_Modbus_TCP_Slave, &E_SM2_Modbus_TCP_Slave,
+        &E_SM3_Modbus_TCP_Slave, &E_SM4_Modbus_TCP_Slave, &E_GAT1_Modbus_TCP_Slave,
+        &E_GAT2_Modbus_TCP_Slave, &E_GAT3_Modbus_TCP_Slave, &E_GAT4_Modbus_TCP_Slave}});
   L_ModbusTCPSlave_Port =
       make_label(box, "L_ModbusTCPSlave_Port", kCaptionLeft, kSeventhRowTop, kCaptionWidth);
   E_Port_Modbus_TCP_Slave =
@@ -345,33 +376,14 @@ void TFParGen::create_modbus_tcp_slave_box() {
   CB_ModbusTCPSlave_ReadInput = make_check(box, "CB_ModbusTCPSlave_ReadInput", kCaptionLeft,
                                            kNinthRowTop, kBoxWidth - kCaptionLeft - 4);
   CB_ModbusTCPSlave_ReadInput->setFixedHeight(kNinthRowHeight);
-  b.rows = {{L_Modbus_TCP_Slave_IP_Add},
-            ip_row,
-            {L_Modbus_TCP_Slave_SM_Add},
-            sm_row,
-            {CB_En_GAT_Modbus_TCP_Slave},
-            gat_row,
-            {L_ModbusTCPSlave_Port, E_Port_Modbus_TCP_Slave},
-            {CB_Modbus_TCP_Slave_Diagnostic, E_Modbus_TCP_Slave_Diagnostic},
-            {CB_ModbusTCPSlave_ReadInput}};
+  b.rows.push_back({L_ModbusTCPSlave_Port, E_Port_Modbus_TCP_Slave});
+  b.rows.push_back({CB_Modbus_TCP_Slave_Diagnostic, E_Modbus_TCP_Slave_Diagnostic});
+  b.rows.push_back({CB_ModbusTCPSlave_ReadInput});
 
   bind("Modbus_TCP_Slave_Port", E_Port_Modbus_TCP_Slave);
   bind("Modbus_TCP_Slave_EN_DIAGNOSTIC", CB_Modbus_TCP_Slave_Diagnostic);
   bind("Modbus_TCP_Slave_DIAGNOSTIC_REG", E_Modbus_TCP_Slave_Diagnostic);
   bind("Modbus_TCP_Slave_Read_Input_Register", CB_ModbusTCPSlave_ReadInput);
-  static const char* const keys[12] = {
-      "Modbus_TCP_Slave_IP1",  "Modbus_TCP_Slave_IP2",  "Modbus_TCP_Slave_IP3",
-      "Modbus_TCP_Slave_IP4",  "Modbus_TCP_Slave_SM1",  "Modbus_TCP_Slave_SM2",
-      "Modbus_TCP_Slave_SM3",  "Modbus_TCP_Slave_SM4",  "Modbus_TCP_Slave_GAT1",
-      "Modbus_TCP_Slave_GAT2", "Modbus_TCP_Slave_GAT3", "Modbus_TCP_Slave_GAT4"};
-  QLineEdit* const octets[12] = {
-      E_IP1_Modbus_TCP_Slave,  E_IP2_Modbus_TCP_Slave,  E_IP3_Modbus_TCP_Slave,
-      E_IP4_Modbus_TCP_Slave,  E_SM1_Modbus_TCP_Slave,  E_SM2_Modbus_TCP_Slave,
-      E_SM3_Modbus_TCP_Slave,  E_SM4_Modbus_TCP_Slave,  E_GAT1_Modbus_TCP_Slave,
-      E_GAT2_Modbus_TCP_Slave, E_GAT3_Modbus_TCP_Slave, E_GAT4_Modbus_TCP_Slave};
-  for (int i = 0; i < 12; ++i)
-    bind(keys[i], octets[i]);
-  bind("Modbus_TCP_Slave_EN_GAT", CB_En_GAT_Modbus_TCP_Slave);
 }
 
 void TFParGen::create_modbus_master_box() {
@@ -471,29 +483,15 @@ void TFParGen::create_modbus_tcp_master_box() {
                    "Btn_Modbus_TCP_Master_Collapse", Btn_Modbus_TCP_Master_Expande,
                    "Btn_Modbus_TCP_Master_Expande", &GB_Modbus_TCP_Master_Visible);
   QGroupBox* box = GB_Modbus_TCP_Master;
-  L_Modbus_TCP_Master_IP_Add =
-      make_label(box, "L_Modbus_TCP_Master_IP_Add", kCaptionLeft, kIpCaptionTop, 200);
-  L_Modbus_TCP_Master_IP_Add->setFixedHeight(kTitleLabelHeight);
-  static const char* const ip[4] = {"E_IP1_Modbus_TCP_Master", "E_IP2_Modbus_TCP_Master",
-                                    "E_IP3_Modbus_TCP_Master", "E_IP4_Modbus_TCP_Master"};
-  QLineEdit** ip_out[4] = {&E_IP1_Modbus_TCP_Master, &E_IP2_Modbus_TCP_Master,
-                           &E_IP3_Modbus_TCP_Master, &E_IP4_Modbus_TCP_Master};
-  std::vector<QWidget*> ip_row = make_octets(box, ip, kIpOctetsTop, ip_out);
-  L_Modbus_TCP_Master_SM_Add =
-      make_label(box, "L_Modbus_TCP_Master_SM_Add", kCaptionLeft, kSmCaptionTop, 200);
-  L_Modbus_TCP_Master_SM_Add->setFixedHeight(kTitleLabelHeight);
-  static const char* const sm[4] = {"E_SM1_Modbus_TCP_Master", "E_SM2_Modbus_TCP_Master",
-                                    "E_SM3_Modbus_TCP_Master", "E_SM4_Modbus_TCP_Master"};
-  QLineEdit** sm_out[4] = {&E_SM1_Modbus_TCP_Master, &E_SM2_Modbus_TCP_Master,
-                           &E_SM3_Modbus_TCP_Master, &E_SM4_Modbus_TCP_Master};
-  std::vector<QWidget*> sm_row = make_octets(box, sm, kSmOctetsTop, sm_out);
-  CB_En_GAT_Modbus_TCP_Master =
-      make_check(box, "CB_En_GAT_Modbus_TCP_Master", kCaptionLeft, kGatewayCheckTop, 200);
-  static const char* const gat[4] = {"E_GAT1_Modbus_TCP_Master", "E_GAT2_Modbus_TCP_Master",
-                                     "E_GAT3_Modbus_TCP_Master", "E_GAT4_Modbus_TCP_Master"};
-  QLineEdit** gat_out[4] = {&E_GAT1_Modbus_TCP_Master, &E_GAT2_Modbus_TCP_Master,
-                            &E_GAT3_Modbus_TCP_Master, &E_GAT4_Modbus_TCP_Master};
-  std::vector<QWidget*> gat_row = make_octets(box, gat, kGatOctetsTop, gat_out);
+  b.rows = make_address_rows(
+      box, "Modbus_TCP_Master",
+      {&L_Modbus_TCP_Master_IP_Add,
+       &L_Modbus_TCP_Master_SM_Add,
+       &CB_En_GAT_Modbus_TCP_Master,
+       {&E_IP1_Modbus_TCP_Master, &E_IP2_Modbus_TCP_Master, &E_IP3_Modbus_TCP_Master,
+        &E_IP4_Modbus_TCP_Master, &E_SM1_Modbus_TCP_Master, &E_SM2_Modbus_TCP_Master,
+        &E_SM3_Modbus_TCP_Master, &E_SM4_Modbus_TCP_Master, &E_GAT1_Modbus_TCP_Master,
+        &E_GAT2_Modbus_TCP_Master, &E_GAT3_Modbus_TCP_Master, &E_GAT4_Modbus_TCP_Master}});
   L_ModbusTCPMaster_TimeOut =
       make_label(box, "L_ModbusTCPMaster_TimeOut", kCaptionLeft, kSeventhRowTop, kCaptionWidth);
   E_TO_Modbus_TCP_Master =
@@ -502,30 +500,11 @@ void TFParGen::create_modbus_tcp_master_box() {
       make_label(box, "L_ModbusTCPMaster_CyclicDelay", kCaptionLeft, kEighthRowTop, kCaptionWidth);
   E_CD_Modbus_TCP_Master =
       make_edit(box, "E_CD_Modbus_TCP_Master", kControlLeft, kEighthRowTop, kControlWidth);
-  b.rows = {{L_Modbus_TCP_Master_IP_Add},
-            ip_row,
-            {L_Modbus_TCP_Master_SM_Add},
-            sm_row,
-            {CB_En_GAT_Modbus_TCP_Master},
-            gat_row,
-            {L_ModbusTCPMaster_TimeOut, E_TO_Modbus_TCP_Master},
-            {L_ModbusTCPMaster_CyclicDelay, E_CD_Modbus_TCP_Master}};
+  b.rows.push_back({L_ModbusTCPMaster_TimeOut, E_TO_Modbus_TCP_Master});
+  b.rows.push_back({L_ModbusTCPMaster_CyclicDelay, E_CD_Modbus_TCP_Master});
 
   bind("Modbus_TCP_Master_TimeOut", E_TO_Modbus_TCP_Master);
   bind("Modbus_TCP_Master_Cyclic", E_CD_Modbus_TCP_Master);
-  static const char* const keys[12] = {
-      "Modbus_TCP_Master_IP1",  "Modbus_TCP_Master_IP2",  "Modbus_TCP_Master_IP3",
-      "Modbus_TCP_Master_IP4",  "Modbus_TCP_Master_SM1",  "Modbus_TCP_Master_SM2",
-      "Modbus_TCP_Master_SM3",  "Modbus_TCP_Master_SM4",  "Modbus_TCP_Master_GAT1",
-      "Modbus_TCP_Master_GAT2", "Modbus_TCP_Master_GAT3", "Modbus_TCP_Master_GAT4"};
-  QLineEdit* const octets[12] = {
-      E_IP1_Modbus_TCP_Master,  E_IP2_Modbus_TCP_Master,  E_IP3_Modbus_TCP_Master,
-      E_IP4_Modbus_TCP_Master,  E_SM1_Modbus_TCP_Master,  E_SM2_Modbus_TCP_Master,
-      E_SM3_Modbus_TCP_Master,  E_SM4_Modbus_TCP_Master,  E_GAT1_Modbus_TCP_Master,
-      E_GAT2_Modbus_TCP_Master, E_GAT3_Modbus_TCP_Master, E_GAT4_Modbus_TCP_Master};
-  for (int i = 0; i < 12; ++i)
-    bind(keys[i], octets[i]);
-  bind("Modbus_TCP_Master_EN_GAT", CB_En_GAT_Modbus_TCP_Master);
 }
 
 // ---- the product type's boxes ------------------------------------------------------------------
@@ -576,6 +555,7 @@ void TFParGen::choose_boxes() {
       address_octets_.push_back(edit);
     }
   }
+  octet_keys_->set_chain(address_octets_);
 }
 
 std::vector<QGroupBox*> TFParGen::stacked_boxes() const {
@@ -671,7 +651,7 @@ void TFParGen::Btn_GB_Expande(QPushButton* sender) {
 
 void TFParGen::Set_Lang() {
   const auto t = [this](int n) { return ctx_.text(n); };
-  setWindowTitle(t(90));
+  setWindowTitle(t(caption_text::kSetCommunication));
   L_SW_Desc->setText(t(91));
   Btn_OK->setText(t(92));
   Btn_Cancel->setText(t(93));
@@ -738,6 +718,11 @@ void TFParGen::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
 }
 
+void TFParGen::setVisible(bool visible) {
+  QDialog::setVisible(visible);
+  if (visible) load_messages_.show_kept();
+}
+
 void TFParGen::FormActivate() {
   if (y() < 0) move(x(), 0);
 }
@@ -751,7 +736,7 @@ void TFParGen::FormShow() {
     loaded_ = ParGenValues(ctx_.product_type);
   }
   fill(loaded_);
-  if (!loaded) prompter().error(this, QString::fromStdString(loaded.error().message));
+  if (!loaded) load_messages_.error(QString::fromStdString(loaded.error().message));
   // 2. Layout (the expanded flags are kept from the last showing).
   Move_GroupBoxs();
   // 3. Filling fired the change events.
@@ -826,22 +811,6 @@ void TFParGen::keyPressEvent(QKeyEvent* event) {
     return;
   }
   QDialog::keyPressEvent(event);
-}
-
-bool TFParGen::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::KeyPress) {
-    auto* key = static_cast<QKeyEvent*>(event);
-    if (key->text() == QStringLiteral(".")) {
-      // The dot never enters an octet; in the address box it moves to the next octet.
-      const auto it = std::find(address_octets_.begin(), address_octets_.end(), watched);
-      if (it != address_octets_.end() && it + 1 != address_octets_.end()) {
-        QLineEdit* next = *(it + 1);
-        if (next->isEnabled() && next->isVisible()) next->setFocus(Qt::TabFocusReason);
-      }
-      return true;
-    }
-  }
-  return QDialog::eventFilter(watched, event);
 }
 
 Prompter& TFParGen::prompter() const {

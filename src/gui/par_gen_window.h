@@ -5,7 +5,9 @@
 #pragma once
 
 #include <QDialog>
+#include <array>
 #include <deque>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "core/parameters/par_gen_document.h"
 #include "gui/app_context.h"
 #include "gui/language_aware.h"
+#include "gui/services.h"
 
 class QCheckBox;
 class QComboBox;
@@ -23,7 +26,12 @@ class QPushButton;
 
 namespace orv::gui {
 
+class OctetKeys;
 class Prompter;
+
+// Whether a general parameters document has an element of that name in any product type's
+// groups: the window binds its controls only to such names.
+bool is_par_gen_element_name(std::string_view name);
 
 class TFParGen : public QDialog, public LanguageAware {
   Q_OBJECT
@@ -177,10 +185,16 @@ class TFParGen : public QDialog, public LanguageAware {
   // empty when the type shows none.
   const std::vector<QLineEdit*>& address_octets() const { return address_octets_; }
 
+  // Shown, the window tells why its document could not be read once it is on the screen.
+  void setVisible(bool visible) override;
+
+  // Element names a control was bound to that no element table holds (a misspelt binding stops a
+  // debug build at once); empty in a sound build.
+  const std::vector<std::string>& unknown_bindings() const { return unknown_bindings_; }
+
  protected:
   void showEvent(QShowEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   // One group box with its collapse and expand buttons, its expanded flag and its rows.
@@ -202,15 +216,26 @@ class TFParGen : public QDialog, public LanguageAware {
   void create_modbus_tcp_master_box();
   Box& new_box(QGroupBox*& box, const char* name, QPushButton*& collapse, const char* collapse_name,
                QPushButton*& expand, const char* expand_name, bool* expanded);
-  QLabel* make_label(QWidget* parent, const char* name, int x, int y, int w);
-  QLineEdit* make_edit(QWidget* parent, const char* name, int x, int y, int w);
+  QLabel* make_label(QWidget* parent, const QString& name, int x, int y, int w);
+  QLineEdit* make_edit(QWidget* parent, const QString& name, int x, int y, int w);
   QComboBox* make_list(QWidget* parent, const char* name, std::string_view element, int x, int y,
                        int w);
-  QCheckBox* make_check(QWidget* parent, const char* name, int x, int y, int w);
-  // Four octet edits with "." labels between them; `names` are the edits' names.
-  std::vector<QWidget*> make_octets(QWidget* parent, const char* const names[4], int y,
-                                    QLineEdit** out[4]);
-  void bind(std::string_view element, QWidget* control);
+  QCheckBox* make_check(QWidget* parent, const QString& name, int x, int y, int w);
+  // The controls of the address rows of a box.
+  struct AddressControls {
+    QLabel** ip_caption;
+    QLabel** sm_caption;
+    QCheckBox** gateway;
+    std::array<QLineEdit**, 12> octets;  // IP1..IP4, SM1..SM4, GAT1..GAT4
+  };
+  // The first six rows of the Ethernet (Modbus TCP Slave) and the Modbus TCP Master box: the IP
+  // address caption and octets, the subnet mask caption and octets, the GATEWAY check box and the
+  // gateway octets, bound to their elements. `subject` ("Modbus_TCP_Slave") ends the controls'
+  // names ("E_IP1_Modbus_TCP_Slave") and begins the elements' ("Modbus_TCP_Slave_IP1").
+  std::vector<std::vector<QWidget*>> make_address_rows(QGroupBox* box, const std::string& subject,
+                                                       const AddressControls& out);
+  // `control` holds `element` of the document.
+  void bind(const std::string& element, QWidget* control);
   void choose_boxes();
   void set_box_rows_visible(const Box& box, bool visible);
   int expanded_height(const Box& box) const;
@@ -218,11 +243,14 @@ class TFParGen : public QDialog, public LanguageAware {
   Prompter& prompter() const;
 
   AppContext& ctx_;
+  MessagesOverWindow load_messages_;
+  OctetKeys* octet_keys_;
   // What the last showing read: the elements no control of this window holds go back unchanged.
   ParGenValues loaded_;
   std::deque<Box> boxes_;    // every box the window builds
   std::vector<Box*> stack_;  // the product type's boxes, top to bottom
-  std::vector<std::pair<std::string_view, QWidget*>> bindings_;  // element -> control
+  std::vector<std::pair<std::string, QWidget*>> bindings_;  // element -> control
+  std::vector<std::string> unknown_bindings_;
   std::vector<QLineEdit*> octet_edits_;     // every octet edit (the dot never enters one)
   std::vector<QLineEdit*> address_octets_;  // the octets whose dot moves the focus
 };

@@ -145,9 +145,7 @@ QString updater_program(const AppContext& ctx) {
 
 StartOutcome Start_Program(AppContext& ctx, QWidget* parent, const QString& NomeSW,
                            const QStringList& Parameter, int tipo) {
-  auto report = [&](const QString& text) {
-    if (ctx.services.prompter != nullptr) ctx.services.prompter->error(parent, text);
-  };
+  auto report = [&](const QString& text) { window_prompter(ctx).error(parent, text); };
   if (ctx.services.process == nullptr) {
     report(QStringLiteral("Error! Program could not be started: ") + NomeSW);
     return StartOutcome::FailedToStart;

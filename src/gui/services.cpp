@@ -3,20 +3,71 @@
 #include <QDesktopServices>
 #include <QMessageBox>
 #include <QUrl>
+#include <QWindow>
+
+#include "core/text/text_table.h"
+#include "gui/app_context.h"
 
 namespace orv::gui {
+namespace {
+
+constexpr int kErrorTitle = 1850;
+constexpr int kConfirmTitle = 1851;
+constexpr int kInformationTitle = 12;
+
+}  // namespace
+
+std::unique_ptr<QMessageBox> MessageBoxPrompter::make_box(Kind kind, QWidget* parent,
+                                                          const QString& text) const {
+  const int title = kind == Kind::Error      ? kErrorTitle
+                    : kind == Kind::Question ? kConfirmTitle
+                                             : kInformationTitle;
+  const QString caption = QString::fromStdString(
+      texts_ != nullptr ? texts_->text(title) : std::string(english_text(title)));
+  const QMessageBox::Icon icon = kind == Kind::Error      ? QMessageBox::Critical
+                                 : kind == Kind::Question ? QMessageBox::Question
+                                                          : QMessageBox::Information;
+  const QMessageBox::StandardButtons buttons =
+      kind == Kind::Question ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok;
+  return std::make_unique<QMessageBox>(icon, caption, text, buttons, parent);
+}
 
 void MessageBoxPrompter::error(QWidget* parent, const QString& text) {
-  QMessageBox::critical(parent, QStringLiteral("Error"), text, QMessageBox::Ok);
+  make_box(Kind::Error, parent, text)->exec();
 }
 
 bool MessageBoxPrompter::question(QWidget* parent, const QString& text) {
-  return QMessageBox::question(parent, QStringLiteral("Confirm"), text,
-                               QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+  return make_box(Kind::Question, parent, text)->exec() == QMessageBox::Yes;
 }
 
 void MessageBoxPrompter::information(QWidget* parent, const QString& text) {
-  QMessageBox::information(parent, QStringLiteral("Information"), text, QMessageBox::Ok);
+  make_box(Kind::Information, parent, text)->exec();
+}
+
+Prompter& window_prompter(const AppContext& ctx) {
+  if (ctx.services.prompter != nullptr) return *ctx.services.prompter;
+  static MessageBoxPrompter boxes;
+  boxes.use_texts(&ctx.texts);
+  return boxes;
+}
+
+bool is_on_screen(const QWidget* window) {
+  const QWindow* handle = window->windowHandle();
+  return window->isVisible() && handle != nullptr && handle->isVisible();
+}
+
+void MessagesOverWindow::error(const QString& text) {
+  if (is_on_screen(window_)) {
+    window_prompter(ctx_).error(window_, text);
+  } else {
+    kept_.append(text);
+  }
+}
+
+void MessagesOverWindow::show_kept() {
+  const QStringList texts = std::exchange(kept_, {});
+  for (const QString& text : texts)
+    window_prompter(ctx_).error(window_, text);
 }
 
 void DesktopUrlOpener::open(const QString& url) {

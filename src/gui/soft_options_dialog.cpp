@@ -8,6 +8,7 @@
 #include <QTabWidget>
 
 #include "core/text/language_list.h"
+#include "core/text/window_captions.h"
 #include "core/version/version.h"
 #include "gui/look.h"
 #include "gui/main_window.h"
@@ -135,7 +136,7 @@ void TFSoftOptions::FormShow() {
 }
 
 void TFSoftOptions::Set_Lang() {
-  setWindowTitle(ctx_.text(38));
+  setWindowTitle(ctx_.text(caption_text::kSoftwareOptions));
   L_SW_Desc->setText(ctx_.text(39));
   PC_Options->setTabText(PC_Options->indexOf(TS_Language), ctx_.text(40));
   PC_Options->setTabText(PC_Options->indexOf(TS_Con_Options), ctx_.text(41));
@@ -206,9 +207,7 @@ void TFSoftOptions::LangClick(int slot) {
   if (index < 0 || index >= static_cast<int>(SL_Languages.size())) return;
   const QString name = QString::fromStdString(language_name(SL_Languages[index]));
   const QString question = ctx_.text(54) + Language_In_Use + ctx_.text(55) + name + ctx_.text(56);
-  if (ctx_.services.prompter == nullptr || !ctx_.services.prompter->question(this, question)) {
-    return;
-  }
+  if (!window_prompter(ctx_).question(this, question)) return;
   Language_In_Use = name;
   const std::string saved = ctx_.settings.Current_Language;
   ctx_.settings.Current_Language = name.toStdString();

@@ -18,11 +18,10 @@ void UpdateDeviceStep::Update_Device() {
 }
 
 void UpdateDeviceStep::report(const Error& error) {
-  if (ctx_.services.prompter == nullptr) return;
   const QString text = error.message.empty() && error.text >= 0
                            ? ctx_.text(error.text) + QString::fromStdString(error.suffix)
                            : QString::fromStdString(error.message);
-  ctx_.services.prompter->error(parent_, text);
+  window_prompter(ctx_).error(parent_, text);
 }
 
 }  // namespace orv::gui

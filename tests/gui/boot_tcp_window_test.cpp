@@ -6,6 +6,7 @@
 // Every ping here goes to a fake client, or, in the one test of the real client, to 127.0.0.1.
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -158,6 +159,37 @@ class BootTcpWindowTest : public QObject {
     // E_IP4 has no key handling: the last dot goes into it.
     QCOMPARE(rig.window->E_IP4->text(), QStringLiteral("5."));
     QCOMPARE(QApplication::focusWidget(), rig.window->E_IP4);
+  }
+
+  void pastingAWholeAddressIntoTheFirstOctetFillsTheFour_data() {
+    QTest::addColumn<bool>("menu");  // pasted from the edit's menu rather than with the keys
+    QTest::newRow("keys") << false;
+    QTest::newRow("menu") << true;
+  }
+
+  void pastingAWholeAddressIntoTheFirstOctetFillsTheFour() {
+    QFETCH(bool, menu);
+    Rig rig;
+    rig.show();
+    TFBootTCP* w = rig.window;
+    w->E_IP1->setFocus();
+    QApplication::clipboard()->setText(QStringLiteral("10.0.0.7"));
+    if (menu) {
+      w->E_IP1->selectAll();
+      w->E_IP1->paste();
+    } else {
+      QTest::keyClick(w->E_IP1, Qt::Key_End);
+      QTest::keySequence(w->E_IP1, QKeySequence::Paste);
+    }
+    QCOMPARE((QStringList{w->E_IP1->text(), w->E_IP2->text(), w->E_IP3->text(), w->E_IP4->text()}),
+             (QStringList{"10", "0", "0", "7"}));
+
+    // A single octet pastes as usual.
+    QApplication::clipboard()->setText(QStringLiteral("127"));
+    w->E_IP1->selectAll();
+    QTest::keySequence(w->E_IP1, QKeySequence::Paste);
+    QCOMPARE(w->E_IP1->text(), QStringLiteral("127"));
+    QCOMPARE(w->E_IP4->text(), QStringLiteral("7"));
   }
 
   // The loop: echoes until two successes or more than 10 s since the start; the verdict is that

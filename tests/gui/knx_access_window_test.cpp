@@ -201,6 +201,9 @@ class KnxAccessWindowTest : public QObject {
     window->show();
     QCOMPARE(env->prompter.errors().size(), 1);
     QCOMPARE(cell(1, knx::ColSourceAddress), std::string());
+    // The window reads its document as it is being shown; the box comes once it is on the screen.
+    QCOMPARE(env->prompter.boxes.front().parent, static_cast<QWidget*>(window.get()));
+    QVERIFY(env->prompter.boxes.front().parent_on_screen);
   }
 
   void more_than_1024_objects_load_the_first_and_say_how_many_were_dropped() {
@@ -209,11 +212,21 @@ class KnxAccessWindowTest : public QObject {
       rows += object_xml(n);
     write_document(document(rows));
     window->show();
-    QCOMPARE(env->prompter.errors().size(), 1);
-    QVERIFY2(env->prompter.errors().first().contains(QStringLiteral("6 objects")),
-             qPrintable(env->prompter.errors().first()));
+    QCOMPARE(env->prompter.errors(),
+             QStringList{QStringLiteral("KNX in Write: 6 objects were not loaded (the table holds "
+                                        "at most 1024); saving drops them.")});
+    QVERIFY(env->prompter.boxes.front().parent_on_screen);
     QCOMPARE(cell(1024, knx::ColSourceAddress), std::string("1.1.1024"));
     QCOMPARE(cell(1024, 0), std::string("1024"));
+
+    // In the language loaded.
+    env->prompter.clear();
+    env->ctx.texts.set(1854, " oggetti non sono stati caricati (al massimo ");
+    env->ctx.texts.set(1858, ").");
+    show_window();
+    QCOMPARE(env->prompter.errors(),
+             QStringList{QStringLiteral(
+                 "KNX in Write: 6 oggetti non sono stati caricati (al massimo 1024).")});
   }
 
   void every_showing_reloads_and_clears_the_copy_mark() {

@@ -217,10 +217,13 @@ class ModbusAccessWindowTest : public QObject {
     }
     QVERIFY(!write_file_atomic(path(), "<EtherNetIP_to_Modbus><Modbus_Read>" + rows +
                                            "</Modbus_Read><Modbus_Write/></EtherNetIP_to_Modbus>"));
+    env->ctx.texts.set(236, "Lettura Modbus");
     window->show();
-    QCOMPARE(env->prompter.errors().size(), 1);
-    QVERIFY2(env->prompter.errors().first().contains(QStringLiteral("3 requests")),
-             qPrintable(env->prompter.errors().first()));
+    QCOMPARE(env->prompter.errors(),
+             QStringList{QStringLiteral("Lettura Modbus: 3 requests were not loaded (a list holds "
+                                        "at most 512); saving drops them.")});
+    QCOMPARE(env->prompter.boxes.front().parent, static_cast<QWidget*>(window.get()));
+    QVERIFY2(env->prompter.boxes.front().parent_on_screen, "the box came before the window");
     QCOMPARE(window->requests().read[511].address, std::string("512"));
   }
 

@@ -3,6 +3,7 @@
 // edits, Cancel and the close icon, the checks on OK and the document it writes.
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QGroupBox>
@@ -23,7 +24,9 @@
 
 using namespace orv;
 using namespace orv::gui;
+using orv::gui::test::RecordingPrompter;
 using orv::gui::test::TestShell;
+using orv::gui::test::when_shown;
 namespace fs = std::filesystem;
 
 namespace {
@@ -251,6 +254,26 @@ class ParGenWindowTest : public QObject {
     QVERIFY(!s.w->Is_Change);
   }
 
+  void unreadableDocumentBoxComesOverTheShownWindow() {
+    Shell s(4);
+    write_text(s.document(), "<Par_Gen><KNX_ID_DEV>");
+    // As the main window opens it: modally; the window closes once the box has been seen.
+    when_shown(s.w, [&s] { s.w->reject(); });
+    s.w->exec();
+    QCOMPARE(s.shell.prompter.boxes.size(), std::size_t(1));
+    const auto& box = s.shell.prompter.boxes.front();
+    QCOMPARE(box.kind, RecordingPrompter::Kind::Error);
+    QCOMPARE(box.parent, static_cast<QWidget*>(s.w));
+    QVERIFY2(box.parent_on_screen, "the box came before the window was on the screen");
+
+    // Shown again: the box comes again, again over the window.
+    s.shell.prompter.clear();
+    s.w->hide();
+    QVERIFY(s.open());
+    QCOMPARE(s.shell.prompter.errors().size(), 1);
+    QVERIFY(s.shell.prompter.boxes.front().parent_on_screen);
+  }
+
   // ---- Cancel and closing ----------------------------------------------------------------------
 
   void cancelAfterAChangeAsks_data() {
@@ -410,6 +433,109 @@ class ParGenWindowTest : public QObject {
     // Other keys reach the edit unchanged: no digit filter.
     QTest::keyClicks(gat4, QStringLiteral("a,"));
     QCOMPARE(gat4->text(), QStringLiteral("1a,"));
+  }
+
+  // ---- pasting a whole address -----------------------------------------------------------------
+
+  void pastingAWholeAddressFillsItsFourOctets_data() {
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("first");  // the first octet edit of the address
+    QTest::addColumn<bool>("menu");      // pasted from the edit's menu rather than with the keys
+    QTest::newRow("type 4, IP address") << 4 << "E_IP1_Modbus_TCP_Slave" << false;
+    QTest::newRow("type 4, subnet mask") << 4 << "E_SM1_Modbus_TCP_Slave" << false;
+    QTest::newRow("type 4, gateway, from the menu") << 4 << "E_GAT1_Modbus_TCP_Slave" << true;
+    QTest::newRow("type 3, IP address") << 3 << "E_IP1_Modbus_TCP_Master" << false;
+    QTest::newRow("type 3, subnet mask, from the menu") << 3 << "E_SM1_Modbus_TCP_Master" << true;
+  }
+
+  void pastingAWholeAddressFillsItsFourOctets() {
+    QFETCH(int, type);
+    QFETCH(QString, first);
+    QFETCH(bool, menu);
+    Shell s(type);
+    QVERIFY(s.open());
+    QLineEdit* edit = s.edit(first);
+    QVERIFY(edit != nullptr);
+    edit->setFocus();
+    QApplication::clipboard()->setText(QStringLiteral(" 10.20.30.7 "));
+    if (menu) {
+      edit->selectAll();
+      edit->paste();
+    } else {
+      QTest::keyClick(edit, Qt::Key_End);  // wherever the cursor stands
+      QTest::keySequence(edit, QKeySequence::Paste);
+    }
+    QStringList octets;
+    for (int i = 1; i <= 4; ++i) {
+      QString name = first;
+      octets << s.edit(name.replace(QLatin1Char('1'), QString::number(i)))->text();
+    }
+    QCOMPARE(octets, (QStringList{"10", "20", "30", "7"}));
+    QVERIFY(s.w->Is_Change);
+  }
+
+  void pastingSomethingElsePastesAsUsual_data() {
+    QTest::addColumn<QString>("clipboard");
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<QString>("expected");  // the edit's text after the paste
+    QTest::newRow("one octet into the first") << "12"
+                                              << "E_IP1_Modbus_TCP_Slave"
+                                              << "12";
+    QTest::newRow("an octet above 255") << "10.0.0.256"
+                                        << "E_IP1_Modbus_TCP_Slave"
+                                        << "10.0.0.256";
+    QTest::newRow("three octets") << "10.0.7"
+                                  << "E_IP1_Modbus_TCP_Slave"
+                                  << "10.0.7";
+    QTest::newRow("a whole address into the second octet") << "10.0.0.7"
+                                                           << "E_IP2_Modbus_TCP_Slave"
+                                                           << "10.0.0.7";
+  }
+
+  void pastingSomethingElsePastesAsUsual() {
+    QFETCH(QString, clipboard);
+    QFETCH(QString, edit);
+    QFETCH(QString, expected);
+    Shell s(4);
+    QVERIFY(s.open());
+    QLineEdit* e = s.edit(edit);
+    e->setFocus();
+    e->selectAll();
+    QApplication::clipboard()->setText(clipboard);
+    QTest::keySequence(e, QKeySequence::Paste);
+    QCOMPARE(e->text(), expected);
+    // The other octets of the address keep the defaults 192.168.0.5.
+    QCOMPARE(s.w->E_IP4_Modbus_TCP_Slave->text(), QStringLiteral("5"));
+  }
+
+  // ---- the controls' elements ------------------------------------------------------------------
+
+  void elementNamesAreChecked_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("known");
+    QTest::newRow("KNX device") << "KNX_ID_DEV" << true;
+    QTest::newRow("an octet of the gateway's address") << "Modbus_TCP_Slave_GAT4" << true;
+    QTest::newRow("the Modbus TCP master's gateway switch") << "Modbus_TCP_Master_EN_GAT" << true;
+    QTest::newRow("a fifth octet") << "Modbus_TCP_Slave_IP5" << false;
+    QTest::newRow("other letter case") << "knx_id_dev" << false;
+    QTest::newRow("empty") << "" << false;
+  }
+
+  void elementNamesAreChecked() {
+    QFETCH(QString, name);
+    QFETCH(bool, known);
+    QCOMPARE(is_par_gen_element_name(name.toStdString()), known);
+  }
+
+  void everyControlIsBoundToAnElement() {
+    // A misspelt binding stops a debug build in the constructor already; a release build lists it.
+    for (int type : {1, 2, 3, 4, 1001, 1003}) {
+      Shell s(type);
+      QStringList unknown;
+      for (const std::string& name : s.w->unknown_bindings())
+        unknown << QString::fromStdString(name);
+      QVERIFY2(unknown.isEmpty(), qPrintable(unknown.join(QLatin1Char(' '))));
+    }
   }
 
   // ---- layout

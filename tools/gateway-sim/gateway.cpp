@@ -13,6 +13,7 @@
 #include "core/update/sim_firmware.h"
 #include "core/update/updater_params.h"
 #include "core/util/atomic_write.h"
+#include "core/util/byte_order.h"
 #include "image_report.h"
 
 namespace orv::sim {
@@ -87,8 +88,7 @@ Status Gateway::open() {
         " bytes, erased");
   }
   // The protection code is set when the gateway is made: little-endian, like all its data.
-  memory_[protection_address_] = static_cast<uint8_t>(protection_code_);
-  memory_[protection_address_ + 1] = static_cast<uint8_t>(protection_code_ >> 8);
+  store_le16(memory_.data() + protection_address_, protection_code_);
   if (auto st = store()) return st;
 
   std::string error;
@@ -261,8 +261,7 @@ boot::Message Gateway::execute(const boot::Message& m, Port port, State& next_st
         return reply(Code::Address,
                      "the protection address " + hex(p->address) + " is outside the memory");
       }
-      const uint16_t held =
-          static_cast<uint16_t>(memory_[p->address] | (memory_[p->address + 1] << 8));
+      const uint16_t held = load_le16(memory_.data() + p->address);
       if (held == p->code) return reply(Code::Ok, "protection code " + hex(p->code) + " accepted");
       return reply(Code::Protection, "protection code " + hex(p->code) +
                                          " refused: this gateway, " + who + ", holds " + hex(held) +

@@ -5,6 +5,7 @@
 #include "core/image/image_compiler.h"
 #include "core/image/knx_table.h"
 #include "core/image/par_gen_block.h"
+#include "core/util/byte_order.h"
 
 namespace orv::sim {
 namespace {

@@ -9,10 +9,13 @@
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/product/product.h"
+#include "core/util/command_line.h"
 #include "gateway.h"
 
 namespace {
@@ -58,74 +61,73 @@ bool parse_probability(std::string_view text, double& out) {
   return !s.empty() && end && *end == '\0' && out >= 0.0 && out <= 1.0;
 }
 
-}  // namespace
+// The options of `args` into `o`; a usage error says why on stderr and gives 2.
+std::optional<int> read_options(const std::vector<std::string>& args, orv::sim::GatewayOptions& o) {
+  const orv::CommandArgs a = orv::parse_command_args(
+      args,
+      {"--flash FILE", "--flash-size", "--product-type", "--address", "--app-port", "--boot-port",
+       "--boot-port-sec", "--drop", "--duplicate", "--seed"},
+      {"--boot", "--verbose", "--corrupt-reads"});
+  auto usage_error = [](const std::string& message) {
+    std::cerr << "gateway-sim: " << message << "\n" << kUsage;
+    return 2;
+  };
+  if (!a.error.empty()) return usage_error(a.error);
+  if (a.help) {
+    std::cout << kUsage;
+    return 0;
+  }
+  if (!a.positional.empty()) {
+    return usage_error("unexpected argument \"" + a.positional.front() + "\"");
+  }
+  const std::string* flash = a.value("--flash");
+  if (flash == nullptr) return usage_error("--flash FILE is required");
+  o.flash = *flash;
+  o.start_in_boot = a.has("--boot");
+  o.verbose = a.has("--verbose");
+  o.corrupt_reads = a.has("--corrupt-reads");
 
-int main(int argc, char** argv) {
-  orv::sim::GatewayOptions o;
-  bool have_flash = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (arg == "--help" || arg == "-h") {
-      std::cout << kUsage;
-      return 0;
-    }
-    if (arg == "--boot") {
-      o.start_in_boot = true;
-      continue;
-    }
-    if (arg == "--verbose") {
-      o.verbose = true;
-      continue;
-    }
-    if (arg == "--corrupt-reads") {
-      o.corrupt_reads = true;
-      continue;
-    }
-    if (i + 1 >= argc) {
-      std::cerr << "gateway-sim: " << arg << " needs a value\n" << kUsage;
-      return 2;
-    }
-    const std::string_view value = argv[++i];
+  for (const auto& [option, value] : a.values) {
     unsigned long long n = 0;
     auto bad = [&](const char* what) {
-      std::cerr << "gateway-sim: " << arg << " \"" << value << "\" is not " << what << "\n";
+      std::cerr << "gateway-sim: " << option << " \"" << value << "\" is not " << what << "\n";
       return 2;
     };
-    if (arg == "--flash") {
-      o.flash = std::string(value);
-      have_flash = true;
-    } else if (arg == "--flash-size") {
+    if (option == "--flash-size") {
       if (!parse_number(value, 64ull << 20, n) || n == 0) return bad("a size up to 64 MiB");
       o.flash_size = n;
-    } else if (arg == "--product-type") {
+    } else if (option == "--product-type") {
       if (!parse_number(value, 100000, n) || !orv::find_product(static_cast<int>(n))) {
         return bad("a product type of the family");
       }
       o.product_type = static_cast<int>(n);
-    } else if (arg == "--address") {
-      in_addr a{};
-      if (inet_pton(AF_INET, std::string(value).c_str(), &a) != 1) return bad("an IPv4 address");
-      o.address = ntohl(a.s_addr);
-    } else if (arg == "--app-port" || arg == "--boot-port" || arg == "--boot-port-sec") {
+    } else if (option == "--address") {
+      in_addr address{};
+      if (inet_pton(AF_INET, value.c_str(), &address) != 1) return bad("an IPv4 address");
+      o.address = ntohl(address.s_addr);
+    } else if (option == "--app-port" || option == "--boot-port" || option == "--boot-port-sec") {
       if (!parse_number(value, 65535, n) || n == 0) return bad("a port");
-      (arg == "--app-port"    ? o.application_port
-       : arg == "--boot-port" ? o.boot_port
-                              : o.boot_port_sec) = static_cast<uint16_t>(n);
-    } else if (arg == "--drop") {
+      (option == "--app-port"    ? o.application_port
+       : option == "--boot-port" ? o.boot_port
+                                 : o.boot_port_sec) = static_cast<uint16_t>(n);
+    } else if (option == "--drop") {
       if (!parse_probability(value, o.drop)) return bad("a probability from 0 to 1");
-    } else if (arg == "--duplicate") {
+    } else if (option == "--duplicate") {
       if (!parse_probability(value, o.duplicate)) return bad("a probability from 0 to 1");
-    } else if (arg == "--seed") {
+    } else if (option == "--seed") {
       if (!parse_number(value, ~0ull, n)) return bad("a number");
       o.seed = n;
-    } else {
-      std::cerr << "gateway-sim: unknown option " << arg << "\n" << kUsage;
-      return 2;
     }
   }
-  if (!have_flash) {
-    std::cerr << "gateway-sim: --flash FILE is required\n" << kUsage;
-    return 2;
+  return std::nullopt;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  orv::sim::GatewayOptions o;
+  if (const auto done = read_options(std::vector<std::string>(argv + 1, argv + argc), o)) {
+    return *done;
   }
 
   struct sigaction sa {};

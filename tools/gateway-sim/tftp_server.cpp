@@ -7,6 +7,8 @@
 #include <charconv>
 #include <cstring>
 
+#include "core/util/byte_order.h"
+
 namespace orv::sim {
 namespace {
 
@@ -17,34 +19,26 @@ constexpr std::size_t kMaxBlock = 65464;
 // Bytes a write collects before the backend looks at its start (a firmware header is 32).
 constexpr std::size_t kStartCheckBytes = 64;
 
-uint16_t get16(std::span<const uint8_t> d, std::size_t at) {
-  return static_cast<uint16_t>((d[at] << 8) | d[at + 1]);
-}
-void put16(std::vector<uint8_t>& out, uint16_t v) {
-  out.push_back(static_cast<uint8_t>(v >> 8));
-  out.push_back(static_cast<uint8_t>(v));
-}
-
 std::vector<uint8_t> ack_packet(uint16_t block) {
   std::vector<uint8_t> p;
-  put16(p, kAck);
-  put16(p, block);
+  append_be16(p, kAck);
+  append_be16(p, block);
   return p;
 }
 
 std::vector<uint8_t> data_packet(uint16_t block, std::span<const uint8_t> bytes) {
   std::vector<uint8_t> p;
   p.reserve(4 + bytes.size());
-  put16(p, kData);
-  put16(p, block);
+  append_be16(p, kData);
+  append_be16(p, block);
   p.insert(p.end(), bytes.begin(), bytes.end());
   return p;
 }
 
 std::vector<uint8_t> error_packet(uint16_t code, const std::string& message) {
   std::vector<uint8_t> p;
-  put16(p, kError);
-  put16(p, code);
+  append_be16(p, kError);
+  append_be16(p, code);
   p.insert(p.end(), message.begin(), message.end());
   p.push_back(0);
   return p;
@@ -66,7 +60,7 @@ struct Request {
 std::optional<Request> parse_request(std::span<const uint8_t> d) {
   if (d.size() < 4) return std::nullopt;
   Request r;
-  r.op = get16(d, 0);
+  r.op = load_be16(d.data());
   if (r.op != kRrq && r.op != kWrq) return std::nullopt;
   std::vector<std::string> fields;
   std::size_t start = 2;
@@ -151,8 +145,8 @@ class TftpServer::Transfer {
       return;
     }
     if (d.size() < 4) return;
-    const uint16_t op = get16(d, 0);
-    const uint16_t block = get16(d, 2);
+    const uint16_t op = load_be16(d.data());
+    const uint16_t block = load_be16(d.data() + 2);
     if (op == kError) {
       const auto* text = reinterpret_cast<const char*>(d.data() + 4);
       server_.backend_.log("TFTP " + name_ + ": the client ended the transfer: " +
@@ -280,7 +274,7 @@ class TftpServer::Transfer {
 
   void send_oack(bool tsize, std::size_t size) {
     std::vector<uint8_t> p;
-    put16(p, kOack);
+    append_be16(p, kOack);
     auto add = [&p](const std::string& s) {
       p.insert(p.end(), s.begin(), s.end());
       p.push_back(0);
@@ -363,7 +357,8 @@ void TftpServer::on_request(std::span<const uint8_t> d, const Endpoint& from, in
   }
   const auto req = parse_request(d);
   if (!req) {
-    if (d.size() >= 2 && get16(d, 0) >= kData && get16(d, 0) <= kOack) return;  // stray packet
+    if (d.size() >= 2 && load_be16(d.data()) >= kData && load_be16(d.data()) <= kOack)
+      return;  // stray packet
     send_to(listen_fd, from, error_packet(kTftpIllegal, "not a TFTP request"));
     return;
   }

@@ -8,6 +8,8 @@
 #include <span>
 #include <vector>
 
+#include "core/util/byte_order.h"  // the fields of the blocks: put_u16, get_u32, ...
+
 namespace orv {
 
 // 128 KiB: no product type's image comes near it (type 4 uses 26624 bytes, types 1 and 3 59392).
@@ -30,15 +32,5 @@ class ImageBuffer {
  private:
   std::vector<uint8_t> bytes_;
 };
-
-// Little-endian stores and loads into a byte span. A store outside the span does nothing and
-// returns false; a load outside it gives 0. The gateway reads every multi-byte field least
-// significant byte first.
-bool put_u8(std::span<uint8_t> to, std::size_t offset, uint8_t value);
-bool put_u16(std::span<uint8_t> to, std::size_t offset, uint16_t value);
-bool put_u32(std::span<uint8_t> to, std::size_t offset, uint32_t value);
-uint8_t get_u8(std::span<const uint8_t> from, std::size_t offset);
-uint16_t get_u16(std::span<const uint8_t> from, std::size_t offset);
-uint32_t get_u32(std::span<const uint8_t> from, std::size_t offset);
 
 }  // namespace orv

@@ -9,32 +9,13 @@
 #include <optional>
 
 #include "core/formats/formats.h"
+#include "core/grid/enable_cell.h"
 #include "core/knx/knx_access.h"
+#include "core/util/byte_order.h"
 #include "core/util/xml_tree.h"
 
 namespace orv {
 namespace {
-
-void put16(uint8_t* p, uint16_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-
-void put32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i)
-    p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-uint16_t get16(const uint8_t* p) {
-  return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-
-uint32_t get32(const uint8_t* p) {
-  uint32_t v = 0;
-  for (int i = 3; i >= 0; --i)
-    v = (v << 8) | p[i];
-  return v;
-}
 
 bool is_yes(const XmlAttribute& a) {
   return a && equals_upper(a.value(), "Y");
@@ -107,7 +88,7 @@ Result<Compiled> fill_records(const XmlTree& doc, const std::string& name, Produ
     // neither checks nor saves it or anything after it, so none of it goes into the image.
     if (a[knx::ColSourceAddress] && trim(a[knx::ColSourceAddress].value()).empty()) break;
     const XmlAttribute enable = a[knx::ColEnable];
-    if (enable && !equals_upper(trim(enable.value()), "Y")) continue;
+    if (enable && !is_enabled_cell(enable.value())) continue;
 
     for (std::size_t i = 0; i < required; ++i) {
       if (!a[kRequired[i]]) {
@@ -201,31 +182,31 @@ std::string format_float(float f) {
 
 void encode_knx_record(const KnxObjectRecord& r, std::span<uint8_t, kKnxRecordSize> out) {
   uint8_t* p = out.data();
-  put32(p + 0, r.Poll_Time);
-  put32(p + 4, r.TimeOut);
+  store_le32(p + 0, r.Poll_Time);
+  store_le32(p + 4, r.TimeOut);
   p[8] = r.Priority;
   p[9] = r.Length;
-  put16(p + 10, r.Flags);
-  put16(p + 12, r.APCI);
-  put16(p + 14, r.Source_Address);
-  put16(p + 16, r.Destination_Address);
-  put16(p + 18, r.Position);
-  put32(p + 20, std::bit_cast<uint32_t>(r.MultiplicationFactor));
+  store_le16(p + 10, r.Flags);
+  store_le16(p + 12, r.APCI);
+  store_le16(p + 14, r.Source_Address);
+  store_le16(p + 16, r.Destination_Address);
+  store_le16(p + 18, r.Position);
+  store_le32(p + 20, std::bit_cast<uint32_t>(r.MultiplicationFactor));
 }
 
 KnxObjectRecord decode_knx_record(std::span<const uint8_t, kKnxRecordSize> bytes) {
   const uint8_t* p = bytes.data();
   KnxObjectRecord r;
-  r.Poll_Time = get32(p + 0);
-  r.TimeOut = get32(p + 4);
+  r.Poll_Time = load_le32(p + 0);
+  r.TimeOut = load_le32(p + 4);
   r.Priority = p[8];
   r.Length = p[9];
-  r.Flags = get16(p + 10);
-  r.APCI = get16(p + 12);
-  r.Source_Address = get16(p + 14);
-  r.Destination_Address = get16(p + 16);
-  r.Position = get16(p + 18);
-  r.MultiplicationFactor = std::bit_cast<float>(get32(p + 20));
+  r.Flags = load_le16(p + 10);
+  r.APCI = load_le16(p + 12);
+  r.Source_Address = load_le16(p + 14);
+  r.Destination_Address = load_le16(p + 16);
+  r.Position = load_le16(p + 18);
+  r.MultiplicationFactor = std::bit_cast<float>(load_le32(p + 20));
   return r;
 }
 

@@ -7,8 +7,10 @@
 #include <limits>
 
 #include "core/formats/formats.h"
+#include "core/grid/enable_cell.h"
 #include "core/image/image_buffer.h"
 #include "core/projects/projects.h"
+#include "core/util/byte_order.h"
 #include "core/util/xml_tree.h"
 
 namespace orv {
@@ -226,7 +228,7 @@ Status read_list(const XmlNode& root, std::string_view element, ModbusMaster mas
     finder.find(row, attributes);
     if (attributes[key] && trim(attributes[key].value()).empty()) break;
     const XmlAttribute enable = attributes[kEnable];
-    if (enable && !equals_upper(trim(enable.value()), "Y")) continue;
+    if (enable && !is_enabled_cell(enable.value())) continue;
     if (out.size() == kModbusRecordCount) {
       Error e = make_error(std::string(name) + ": " + std::string(element) + " request " +
                            std::to_string(number) + " is one request too many: the gateway " +

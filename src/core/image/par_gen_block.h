@@ -16,6 +16,7 @@
 #include "core/image/image_buffer.h"
 #include "core/parameters/par_gen_document.h"
 #include "core/product/product.h"
+#include "core/util/byte_order.h"
 #include "core/util/result.h"
 
 namespace orv {

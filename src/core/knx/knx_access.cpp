@@ -5,6 +5,7 @@
 #include <pugixml.hpp>
 
 #include "core/formats/formats.h"
+#include "core/grid/enable_cell.h"
 #include "core/parameters/par_gen_document.h"
 #include "core/text/text_table.h"
 #include "core/util/xml.h"
@@ -99,7 +100,14 @@ LoadResult load_from(const XmlTree& doc, const XmlLoad& load, const std::string&
 }  // namespace
 
 bool is_enabled(const ObjectRow& row) {
-  return equals_upper(trim(row.enable), "Y");
+  return is_enabled_cell(row.enable);
+}
+
+std::string not_loaded_message(const LoadResult& load, const TextTable& texts) {
+  if (load.not_loaded <= 0) return {};
+  const bool one = load.not_loaded == 1;
+  return texts.text(1852) + ": " + std::to_string(load.not_loaded) + texts.text(one ? 1853 : 1854) +
+         std::to_string(kRowCount) + texts.text(one ? 1857 : 1858);
 }
 
 bool ends_table(const ObjectRow& row) {

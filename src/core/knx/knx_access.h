@@ -220,6 +220,12 @@ LoadResult load_document(const std::filesystem::path& path);
 // The same from the document's bytes; `name` stands for the file in messages.
 LoadResult load_document_bytes(std::string_view bytes, const std::string& name);
 
+// The window's error box when objects were not loaded, in the language of `texts`: text 1852,
+// ": ", the count, text 1853 or 1854, 1024 and text 1857 or 1858 ("KNX in Write: 6 objects were
+// not loaded (the table holds at most 1024); saving drops them."). Empty when every object was
+// loaded.
+std::string not_loaded_message(const LoadResult& load, const TextTable& texts);
+
 // The window's table after loading: `loaded` in rows 1.., then reset rows up to kRowCount, and
 // column 0 numbered by CompileRowNumber. Rows beyond kRowCount in `loaded` are dropped.
 std::vector<ObjectRow> window_table(std::vector<ObjectRow> loaded);

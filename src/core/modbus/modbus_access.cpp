@@ -238,17 +238,20 @@ ModbusAccessLoad load_modbus_access_buffer(std::string_view bytes, ModbusMaster 
   return read_document(doc, master, name);
 }
 
-std::string modbus_not_loaded_message(const ModbusAccessLoad& load) {
+std::string modbus_not_loaded_message(const ModbusAccessLoad& load, ModbusMaster master,
+                                      const TextTable& texts) {
+  // The tab captions of the two lists: "Modbus Read", "Modbus Write".
+  const int read_tab = master == ModbusMaster::Rtu ? 236 : 287;
   std::string out;
-  auto add = [&out](std::string_view list, int count) {
+  auto add = [&](int tab, int count) {
     if (count <= 0) return;
     if (!out.empty()) out += "\n";
-    out += std::string(list) + ": " + std::to_string(count) +
-           (count == 1 ? " request was" : " requests were") + " not loaded (a list holds at most " +
-           std::to_string(kModbusMaxRequests) + "); saving drops " + (count == 1 ? "it." : "them.");
+    const bool one = count == 1;
+    out += texts.text(tab) + ": " + std::to_string(count) + texts.text(one ? 1855 : 1856) +
+           std::to_string(kModbusMaxRequests) + texts.text(one ? 1857 : 1858);
   };
-  add("Modbus Read", load.read_not_loaded);
-  add("Modbus Write", load.write_not_loaded);
+  add(read_tab, load.read_not_loaded);
+  add(read_tab + 1, load.write_not_loaded);
   return out;
 }
 

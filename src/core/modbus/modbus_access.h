@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/product/product.h"
+#include "core/text/text_table.h"
 #include "core/util/result.h"
 
 namespace orv {
@@ -138,10 +139,12 @@ ModbusAccessLoad load_modbus_access(const std::filesystem::path& path, ModbusMas
 ModbusAccessLoad load_modbus_access_buffer(std::string_view bytes, ModbusMaster master,
                                            const std::string& name);
 
-// English sentence for the window's error box when requests were not loaded, e.g.
-// "Modbus Read: 88 requests were not loaded (a list holds at most 512); saving drops them."
+// The window's error box when requests were not loaded, one line per list, in the language of
+// `texts`: the list's tab caption, ": ", the count and texts 1855 or 1856, 512 and 1857 or 1858
+// ("Modbus Read: 88 requests were not loaded (a list holds at most 512); saving drops them.").
 // Empty when every request was loaded.
-std::string modbus_not_loaded_message(const ModbusAccessLoad& load);
+std::string modbus_not_loaded_message(const ModbusAccessLoad& load, ModbusMaster master,
+                                      const TextTable& texts);
 
 // The document the window writes: the family's root, the version comment of `type` after it,
 // Modbus_Read with the read rows up to modbus_table_length, then Modbus_Write likewise, every

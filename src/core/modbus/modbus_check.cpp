@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/formats/formats.h"
+#include "core/grid/enable_cell.h"
 
 namespace orv {
 namespace {
@@ -43,20 +44,14 @@ Error failure(const RuleTexts& rules, int rule, int row, std::string suffix,
   return e;
 }
 
-// Letter case ignored, as the image compiler includes such a request: every request that goes
-// into the device image is checked.
-bool enabled(const ModbusRequest& request) {
-  return equals_upper(trim(request.enable), "Y");
-}
-
 void check_table(const std::vector<ModbusRequest>& rows, ModbusMaster master, ModbusList list,
-                 const TextTable& texts, CheckMode mode, std::vector<Error>& out) {
+                 const TextTable& texts, CheckMode mode, std::vector<ModbusFailure>& out) {
   const std::size_t n = modbus_table_length(rows, master);
   for (std::size_t i = 0; i < n; ++i) {
-    if (!enabled(rows[i])) continue;
+    if (!is_enabled_cell(rows[i].enable)) continue;
     Status failed = check_modbus_request(rows[i], static_cast<int>(i) + 1, master, list, texts);
     if (!failed) continue;
-    out.push_back(std::move(*failed));
+    out.push_back({list, std::move(*failed)});
     if (mode == CheckMode::FirstFailure) return;
   }
 }
@@ -121,14 +116,22 @@ Status check_modbus_request(const ModbusRequest& r, int row, ModbusMaster master
   return std::nullopt;
 }
 
-std::vector<Error> check_modbus_access(const ModbusAccess& access, ProductType type,
-                                       const TextTable& texts, CheckMode mode) {
-  std::vector<Error> out;
+std::vector<ModbusFailure> check_modbus_tables(const ModbusAccess& access, ProductType type,
+                                               const TextTable& texts, CheckMode mode) {
+  std::vector<ModbusFailure> out;
   const std::optional<ModbusMaster> master = modbus_master_of(type);
   if (!master) return out;
   check_table(access.read, *master, ModbusList::Read, texts, mode, out);
   if (mode == CheckMode::FirstFailure && !out.empty()) return out;
   check_table(access.write, *master, ModbusList::Write, texts, mode, out);
+  return out;
+}
+
+std::vector<Error> check_modbus_access(const ModbusAccess& access, ProductType type,
+                                       const TextTable& texts, CheckMode mode) {
+  std::vector<Error> out;
+  for (ModbusFailure& failure : check_modbus_tables(access, type, texts, mode))
+    out.push_back(std::move(failure.error));
   return out;
 }
 

@@ -35,4 +35,15 @@ Status check_modbus_request(const ModbusRequest& request, int row, ModbusMaster 
 std::vector<Error> check_modbus_access(const ModbusAccess& access, ProductType type,
                                        const TextTable& texts, CheckMode mode);
 
+// A failure of that check with the table it was found in (the window brings that tab to the
+// front).
+struct ModbusFailure {
+  ModbusList list;
+  Error error;
+};
+
+// The same check, each failure with its table.
+std::vector<ModbusFailure> check_modbus_tables(const ModbusAccess& access, ProductType type,
+                                               const TextTable& texts, CheckMode mode);
+
 }  // namespace orv

@@ -435,6 +435,17 @@ constexpr EnglishEntry kEnglish[] = {
     {1804, "Swap Word"},
     // Set Communication window: Modbus TCP Slave read option
     {1805, "Read with Input Register / Status Function"},
+    // Message boxes: titles
+    {1850, "Error"},
+    {1851, "Confirm"},
+    // KNX Access and Modbus master access windows: rows of a document beyond their table
+    {1852, "KNX in Write"},
+    {1853, " object was not loaded (the table holds at most "},
+    {1854, " objects were not loaded (the table holds at most "},
+    {1855, " request was not loaded (a list holds at most "},
+    {1856, " requests were not loaded (a list holds at most "},
+    {1857, "); saving drops it."},
+    {1858, "); saving drops them."},
 };
 
 constexpr bool english_table_is_well_formed() {

@@ -4,36 +4,19 @@
 #include <cstdio>
 
 #include "core/update/updater_params.h"
+#include "core/util/byte_order.h"
 
 namespace orv::boot {
-namespace {
-
-void put16(std::vector<uint8_t>& out, uint16_t v) {
-  out.push_back(static_cast<uint8_t>(v >> 8));
-  out.push_back(static_cast<uint8_t>(v));
-}
-void put32(std::vector<uint8_t>& out, uint32_t v) {
-  put16(out, static_cast<uint16_t>(v >> 16));
-  put16(out, static_cast<uint16_t>(v));
-}
-uint16_t get16(std::span<const uint8_t> in, std::size_t at) {
-  return static_cast<uint16_t>((in[at] << 8) | in[at + 1]);
-}
-uint32_t get32(std::span<const uint8_t> in, std::size_t at) {
-  return (static_cast<uint32_t>(get16(in, at)) << 16) | get16(in, at + 2);
-}
-
-}  // namespace
 
 std::vector<uint8_t> encode(const Message& m) {
   const std::size_t n = std::min(m.payload.size(), kMaxPayload);
   std::vector<uint8_t> out(kMagic.begin(), kMagic.end());
   out.push_back(m.version);
   out.push_back(static_cast<uint8_t>(m.kind));
-  put16(out, m.sequence);
+  append_be16(out, m.sequence);
   out.push_back(static_cast<uint8_t>(m.command));
   out.push_back(static_cast<uint8_t>(m.status));
-  put16(out, static_cast<uint16_t>(n));
+  append_be16(out, static_cast<uint16_t>(n));
   out.insert(out.end(), m.payload.begin(), m.payload.begin() + static_cast<std::ptrdiff_t>(n));
   return out;
 }
@@ -48,10 +31,10 @@ std::optional<Message> decode(std::span<const uint8_t> d) {
   m.version = d[4];
   if (d[5] > 1) return std::nullopt;
   m.kind = static_cast<Kind>(d[5]);
-  m.sequence = get16(d, 6);
+  m.sequence = load_be16(d.data() + 6);
   m.command = static_cast<Command>(d[8]);
   m.status = static_cast<Code>(d[9]);
-  const std::size_t n = get16(d, 10);
+  const std::size_t n = load_be16(d.data() + 10);
   if (kHeaderSize + n != d.size()) return std::nullopt;
   m.payload.assign(d.begin() + kHeaderSize, d.end());
   return m;
@@ -122,21 +105,21 @@ const char* code_name(Code c) {
 
 std::vector<uint8_t> check_protection_payload(uint32_t address, uint16_t code) {
   std::vector<uint8_t> out;
-  put32(out, address);
-  put16(out, code);
+  append_be32(out, address);
+  append_be16(out, code);
   return out;
 }
 
 std::vector<uint8_t> erase_payload(uint32_t address, uint32_t length) {
   std::vector<uint8_t> out;
-  put32(out, address);
-  put32(out, length);
+  append_be32(out, address);
+  append_be32(out, length);
   return out;
 }
 
 std::vector<uint8_t> write_css_payload(uint32_t address, uint8_t command) {
   std::vector<uint8_t> out;
-  put32(out, address);
+  append_be32(out, address);
   out.push_back(command);
   return out;
 }
@@ -144,7 +127,7 @@ std::vector<uint8_t> write_css_payload(uint32_t address, uint8_t command) {
 std::vector<uint8_t> internal_data_payload(uint32_t address, uint8_t command,
                                            std::span<const uint8_t> data) {
   std::vector<uint8_t> out;
-  put32(out, address);
+  append_be32(out, address);
   out.push_back(command);
   out.insert(out.end(), data.begin(), data.end());
   return out;
@@ -152,22 +135,22 @@ std::vector<uint8_t> internal_data_payload(uint32_t address, uint8_t command,
 
 std::optional<CheckProtection> parse_check_protection(std::span<const uint8_t> p) {
   if (p.size() != 6) return std::nullopt;
-  return CheckProtection{get32(p, 0), get16(p, 4)};
+  return CheckProtection{load_be32(p.data()), load_be16(p.data() + 4)};
 }
 
 std::optional<Erase> parse_erase(std::span<const uint8_t> p) {
   if (p.size() != 8) return std::nullopt;
-  return Erase{get32(p, 0), get32(p, 4)};
+  return Erase{load_be32(p.data()), load_be32(p.data() + 4)};
 }
 
 std::optional<WriteCss> parse_write_css(std::span<const uint8_t> p) {
   if (p.size() != 5) return std::nullopt;
-  return WriteCss{get32(p, 0), p[4]};
+  return WriteCss{load_be32(p.data()), p[4]};
 }
 
 std::optional<InternalData> parse_internal_data(std::span<const uint8_t> p) {
   if (p.size() < 6 || p.size() > 5 + kMaxInternalData) return std::nullopt;
-  return InternalData{get32(p, 0), p[4], std::vector<uint8_t>(p.begin() + 5, p.end())};
+  return InternalData{load_be32(p.data()), p[4], std::vector<uint8_t>(p.begin() + 5, p.end())};
 }
 
 std::string write_name(uint32_t memory, uint32_t bank, uint32_t address) {

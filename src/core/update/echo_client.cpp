@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "core/update/updater_params.h"
+#include "core/util/byte_order.h"
 
 #if defined(__unix__) || defined(__APPLE__)
 #include <arpa/inet.h>
@@ -26,10 +27,6 @@ constexpr uint8_t kEchoRequest = 8;
 constexpr uint8_t kEchoReply = 0;
 constexpr std::size_t kIcmpHeader = 8;
 
-uint16_t read_be16(std::span<const uint8_t> bytes, std::size_t at) {
-  return static_cast<uint16_t>((bytes[at] << 8) | bytes[at + 1]);
-}
-
 // True when the text can only be meant as a dotted address: digits, dots and blanks.
 [[maybe_unused]] bool looks_numeric(std::string_view host) {
   return std::all_of(host.begin(), host.end(), [](char c) {
@@ -43,7 +40,7 @@ uint16_t icmp_checksum(std::span<const uint8_t> bytes) {
   uint32_t sum = 0;
   std::size_t i = 0;
   for (; i + 1 < bytes.size(); i += 2)
-    sum += read_be16(bytes, i);
+    sum += load_be16(bytes.data() + i);
   if (i < bytes.size()) sum += static_cast<uint32_t>(bytes[i]) << 8;
   while (sum >> 16)
     sum = (sum & 0xFFFF) + (sum >> 16);
@@ -54,15 +51,11 @@ std::string build_echo_request(uint16_t identifier, uint16_t sequence, std::stri
   std::string packet(kIcmpHeader + payload.size(), '\0');
   packet[0] = static_cast<char>(kEchoRequest);
   packet[1] = 0;
-  packet[4] = static_cast<char>(identifier >> 8);
-  packet[5] = static_cast<char>(identifier & 0xFF);
-  packet[6] = static_cast<char>(sequence >> 8);
-  packet[7] = static_cast<char>(sequence & 0xFF);
+  auto* bytes = reinterpret_cast<uint8_t*>(packet.data());
+  store_be16(bytes + 4, identifier);
+  store_be16(bytes + 6, sequence);
   std::copy(payload.begin(), payload.end(), packet.begin() + kIcmpHeader);
-  const uint16_t sum = icmp_checksum(
-      std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(packet.data()), packet.size()));
-  packet[2] = static_cast<char>(sum >> 8);
-  packet[3] = static_cast<char>(sum & 0xFF);
+  store_be16(bytes + 2, icmp_checksum(std::span<const uint8_t>(bytes, packet.size())));
   return packet;
 }
 
@@ -77,8 +70,8 @@ std::optional<std::size_t> match_echo_reply(std::span<const uint8_t> packet, boo
   if (packet.size() < at + kIcmpHeader) return std::nullopt;
   const auto icmp = packet.subspan(at);
   if (icmp[0] != kEchoReply || icmp[1] != 0) return std::nullopt;
-  if (identifier && read_be16(icmp, 4) != *identifier) return std::nullopt;
-  if (read_be16(icmp, 6) != sequence) return std::nullopt;
+  if (identifier && load_be16(icmp.data() + 4) != *identifier) return std::nullopt;
+  if (load_be16(icmp.data() + 6) != sequence) return std::nullopt;
   return icmp.size() - kIcmpHeader;
 }
 
@@ -102,8 +95,7 @@ std::optional<in_addr> resolve(std::string_view host, std::string& detail) {
       return std::nullopt;
     }
     in_addr a{};
-    a.s_addr = htonl((uint32_t{(*octets)[0]} << 24) | (uint32_t{(*octets)[1]} << 16) |
-                     (uint32_t{(*octets)[2]} << 8) | uint32_t{(*octets)[3]});
+    a.s_addr = htonl(load_be32(octets->data()));
     return a;
   }
   addrinfo hints{};

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/util/byte_order.h"
+
 namespace orv {
 namespace {
 
@@ -19,17 +21,6 @@ constexpr std::array<uint32_t, 256> make_crc_table() {
   return t;
 }
 constexpr auto kCrcTable = make_crc_table();
-
-void put32(std::vector<uint8_t>& out, std::size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i)
-    out[at + static_cast<std::size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
-}
-uint32_t get32(std::span<const uint8_t> in, std::size_t at) {
-  uint32_t v = 0;
-  for (int i = 3; i >= 0; --i)
-    v = (v << 8) | in[at + static_cast<std::size_t>(i)];
-  return v;
-}
 
 std::string hex(uint32_t v) {
   char buf[16];
@@ -60,10 +51,10 @@ std::vector<uint8_t> make_sim_firmware(ProductType type, const std::string& name
     out[kSimFirmwareHeaderSize + i] = static_cast<uint8_t>(x);
   }
   std::memcpy(out.data(), kSimFirmwareMagic, sizeof kSimFirmwareMagic);
-  put32(out, 8, kSimFirmwareVersion);
-  put32(out, 12, base);
-  put32(out, 16, static_cast<uint32_t>(payload_length));
-  put32(out, 20, crc32(std::span<const uint8_t>(out).subspan(kSimFirmwareHeaderSize)));
+  store_le32(out.data() + 8, kSimFirmwareVersion);
+  store_le32(out.data() + 12, base);
+  store_le32(out.data() + 16, static_cast<uint32_t>(payload_length));
+  store_le32(out.data() + 20, crc32(std::span<const uint8_t>(out).subspan(kSimFirmwareHeaderSize)));
   std::memcpy(out.data() + 24, name.data(), std::min<std::size_t>(name.size(), 8));
   return out;
 }
@@ -74,14 +65,14 @@ Result<SimFirmwareHeader> parse_sim_firmware_header(std::span<const uint8_t> byt
     return make_error("not a firmware file: it does not start with the ORVFWSIM header");
   }
   SimFirmwareHeader h;
-  h.version = get32(bytes, 8);
+  h.version = load_le32(bytes.data() + 8);
   if (h.version != kSimFirmwareVersion) {
     return make_error("firmware header version " + std::to_string(h.version) +
                       " is not supported (expected 1)");
   }
-  h.product_type = get32(bytes, 12);
-  h.length = get32(bytes, 16);
-  h.crc32 = get32(bytes, 20);
+  h.product_type = load_le32(bytes.data() + 12);
+  h.length = load_le32(bytes.data() + 16);
+  h.crc32 = load_le32(bytes.data() + 20);
   const auto* name = reinterpret_cast<const char*>(bytes.data() + 24);
   h.name.assign(name, strnlen(name, 8));
   return h;

@@ -87,11 +87,6 @@ void size_grid_window(QDialog* window, int width, int height, int grid_width) {
 
 namespace orv::gui {
 
-Prompter& window_prompter(const AppContext& ctx) {
-  static MessageBoxPrompter boxes;
-  return ctx.services.prompter != nullptr ? *ctx.services.prompter : boxes;
-}
-
 int cell_width(const QWidget* grid, const QString& sample, bool list) {
   return grid->fontMetrics().horizontalAdvance(sample) + (list ? 30 : 14);
 }

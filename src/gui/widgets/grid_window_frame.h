@@ -59,11 +59,7 @@ void size_grid_window(QDialog* window, int width, int height, int grid_width);
 namespace orv::gui {
 
 class AccessGrid;
-class Prompter;
 struct AppContext;
-
-// The context's prompter; message boxes when none was given.
-Prompter& window_prompter(const AppContext& ctx);
 
 // The Delete Row command on `grid`'s current row, after `question` followed by the row number.
 void delete_grid_row(QWidget* window, const AppContext& ctx, AccessGrid* grid,

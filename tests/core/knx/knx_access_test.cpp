@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/text/text_table.h"
 #include "support/temp_dir.h"
 #include "valid_row.h"
 
@@ -117,6 +118,25 @@ TEST(KnxLoad, MoreThan1024ObjectsLoadsTheFirstAndCountsTheRest) {
   ASSERT_EQ(r.rows.size(), 1024u);
   EXPECT_EQ(r.rows.back().mnemonic, "m1024");
   EXPECT_EQ(r.not_loaded, 6);
+}
+
+TEST(KnxLoad, NotLoadedMessageComesFromTheTextTable) {
+  LoadResult r;
+  EXPECT_EQ(not_loaded_message(r, TextTable()), "") << "every object loaded";
+  r.not_loaded = 6;
+  EXPECT_EQ(not_loaded_message(r, TextTable()),
+            "KNX in Write: 6 objects were not loaded (the table holds at most 1024); saving drops "
+            "them.");
+  r.not_loaded = 1;
+  EXPECT_EQ(not_loaded_message(r, TextTable()),
+            "KNX in Write: 1 object was not loaded (the table holds at most 1024); saving drops "
+            "it.");
+
+  TextTable texts;
+  texts.set(1853, " Objekt wurde nicht geladen (höchstens ");
+  texts.set(1857, ").");
+  EXPECT_EQ(not_loaded_message(r, texts),
+            "KNX in Write: 1 Objekt wurde nicht geladen (höchstens 1024).");
 }
 
 TEST(KnxLoad, LargeSampleLoadsAll1024) {

@@ -218,13 +218,30 @@ TEST(ModbusLoad, MoreThan512RequestsLoadTheFirst512) {
   EXPECT_EQ(load.rows.write.size(), 512u);
   EXPECT_EQ(load.read_not_loaded, 88);
   EXPECT_EQ(load.write_not_loaded, 1);
-  EXPECT_EQ(modbus_not_loaded_message(load),
+  EXPECT_EQ(modbus_not_loaded_message(load, ModbusMaster::Rtu, TextTable()),
             "Modbus Read: 88 requests were not loaded (a list holds at most 512); saving drops "
             "them.\nModbus Write: 1 request was not loaded (a list holds at most 512); saving "
             "drops it.");
 
   ModbusAccessLoad all_loaded;
-  EXPECT_EQ(modbus_not_loaded_message(all_loaded), "");
+  EXPECT_EQ(modbus_not_loaded_message(all_loaded, ModbusMaster::Rtu, TextTable()), "");
+}
+
+TEST(ModbusLoad, NotLoadedMessageInTheLoadedLanguage) {
+  // Each window names the list by its own tab caption; the sentence comes from the text table.
+  TextTable texts;
+  texts.set(236, "RTU read");
+  texts.set(288, "TCP write");
+  texts.set(1856, " richieste non caricate (max ");
+  texts.set(1858, ").");
+  ModbusAccessLoad load;
+  load.read_not_loaded = 3;
+  EXPECT_EQ(modbus_not_loaded_message(load, ModbusMaster::Rtu, texts),
+            "RTU read: 3 richieste non caricate (max 512).");
+  load.read_not_loaded = 0;
+  load.write_not_loaded = 2;
+  EXPECT_EQ(modbus_not_loaded_message(load, ModbusMaster::Tcp, texts),
+            "TCP write: 2 richieste non caricate (max 512).");
 }
 
 TEST(ModbusLoad, FullDocumentsLoadCheckAndWriteBackByteForByte) {

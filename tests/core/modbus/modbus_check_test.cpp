@@ -484,6 +484,32 @@ TEST(ModbusCheck, ErrorCarriesTextNumberRowAndSuffix) {
   EXPECT_EQ(errors[0].suffix, "");
 }
 
+TEST(ModbusCheck, EachFailureNamesItsTable) {
+  TextTable texts;
+  ModbusAccess access;
+  access.read = {rtu_read(), rtu_read()};
+  access.read[1].npoint = "0";
+  access.write = {rtu_write()};
+  access.write[0].max_error = "-1";
+  const auto every = check_modbus_tables(access, 1, texts, CheckMode::Every);
+  ASSERT_EQ(every.size(), 2u);
+  EXPECT_EQ(every[0].list, ModbusList::Read);
+  EXPECT_EQ(every[0].error.row, 2);
+  EXPECT_EQ(every[1].list, ModbusList::Write);
+  EXPECT_EQ(every[1].error.row, 1);
+  // The same errors as check_modbus_access, in the same order.
+  const auto errors = check_modbus_access(access, 1, texts, CheckMode::Every);
+  ASSERT_EQ(errors.size(), 2u);
+  EXPECT_EQ(errors[1].message, every[1].error.message);
+
+  access.read = {tcp_read()};
+  access.write = {tcp_write()};
+  access.write[0].port = "70000";
+  const auto tcp = check_modbus_tables(access, 3, texts, CheckMode::FirstFailure);
+  ASSERT_EQ(tcp.size(), 1u);
+  EXPECT_EQ(tcp[0].list, ModbusList::Write);
+}
+
 TEST(ModbusCheck, MessagesComeFromTheLoadedTexts) {
   TextTable texts;
   texts.set(261, "Errore riga ");

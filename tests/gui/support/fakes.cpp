@@ -9,20 +9,28 @@
 
 namespace orv::gui::test {
 
-void RecordingPrompter::error(QWidget*, const QString& text) {
-  boxes.push_back({Kind::Error, text});
+namespace {
+
+bool on_screen(const QWidget* parent) {
+  return parent != nullptr && is_on_screen(parent->window());
 }
 
-bool RecordingPrompter::question(QWidget*, const QString& text) {
-  boxes.push_back({Kind::Question, text});
+}  // namespace
+
+void RecordingPrompter::error(QWidget* parent, const QString& text) {
+  boxes.push_back({Kind::Error, text, parent, on_screen(parent)});
+}
+
+bool RecordingPrompter::question(QWidget* parent, const QString& text) {
+  boxes.push_back({Kind::Question, text, parent, on_screen(parent)});
   if (answers.empty()) return false;
   const bool yes = answers.front();
   answers.pop_front();
   return yes;
 }
 
-void RecordingPrompter::information(QWidget*, const QString& text) {
-  boxes.push_back({Kind::Information, text});
+void RecordingPrompter::information(QWidget* parent, const QString& text) {
+  boxes.push_back({Kind::Information, text, parent, on_screen(parent)});
 }
 
 QStringList RecordingPrompter::texts(Kind kind) const {

@@ -28,6 +28,8 @@ class RecordingPrompter : public Prompter {
   struct Box {
     Kind kind;
     QString text;
+    QWidget* parent = nullptr;
+    bool parent_on_screen = false;  // the parent window was on the screen when the box came
   };
 
   void error(QWidget* parent, const QString& text) override;

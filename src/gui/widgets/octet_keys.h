@@ -1,0 +1,38 @@
+// The keys of the edits that hold an IPv4 address one octet each (Set Communication, Update
+// Device). A typed "." never enters a watched edit: it moves the focus on to the next edit of the
+// chain, when that edit can take the focus, and does nothing in the last one. A whole address
+// ("10.0.0.7") pasted into the first edit of an address fills its four edits.
+#pragma once
+
+#include <QObject>
+#include <array>
+#include <vector>
+
+class QLineEdit;
+
+namespace orv::gui {
+
+class OctetKeys : public QObject {
+  Q_OBJECT
+ public:
+  explicit OctetKeys(QObject* parent) : QObject(parent) {}
+
+  // `edit` takes no typed dot.
+  void watch(QLineEdit* edit);
+  // Where the dot moves the focus: from each edit to the one after it. Replaces the last chain.
+  void set_chain(std::vector<QLineEdit*> edits);
+  // The four edits of one address; the first is watched.
+  void add_address(const std::array<QLineEdit*, 4>& edits);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  // Fills the address whose first edit is `first` when `text` is a whole address.
+  bool fill_address(const QLineEdit* first, const QString& text) const;
+
+  std::vector<QLineEdit*> chain_;
+  std::vector<std::array<QLineEdit*, 4>> addresses_;
+};
+
+}  // namespace orv::gui
