@@ -6,7 +6,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPalette>
 #include <QPushButton>
 #include <QScreen>
@@ -95,27 +94,9 @@ QCheckBox { color: #2d3640; }
 
 // A small triangle in a box: pointing up to collapse, down to expand.
 QIcon toggle_icon(bool collapse) {
-  const int size = 11;
-  QPixmap pixmap(size * 2, size * 2);
-  pixmap.fill(Qt::transparent);
-  QPainter p(&pixmap);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.scale(2.0, 2.0);
-  p.setPen(QPen(QColor(160, 154, 132), 1.0));
-  p.setBrush(Qt::white);
-  p.drawRoundedRect(QRectF(0.5, 0.5, size - 1, size - 1), 1.5, 1.5);
-  p.setPen(Qt::NoPen);
-  p.setBrush(QColor(255, 128, 0));
-  QPolygonF arrow;
-  if (collapse) {
-    arrow << QPointF(2.5, 7.0) << QPointF(8.5, 7.0) << QPointF(5.5, 3.5);
-  } else {
-    arrow << QPointF(2.5, 4.0) << QPointF(8.5, 4.0) << QPointF(5.5, 7.5);
-  }
-  p.drawPolygon(arrow);
-  p.end();
-  pixmap.setDevicePixelRatio(2.0);
-  return QIcon(pixmap);
+  return picture_icon(
+      collapse ? QStringLiteral(":/icons/collapse.svg") : QStringLiteral(":/icons/expand.svg"),
+      kToggleSize);
 }
 
 // A check box caption that does not fit on one line is broken at the last blank that fits.
