@@ -20,7 +20,8 @@
 
 namespace pugi {
 class xml_document;
-}
+class xml_node;
+}  // namespace pugi
 
 namespace orv {
 class TextTable;
@@ -219,6 +220,10 @@ struct LoadResult {
 LoadResult load_document(const std::filesystem::path& path);
 // The same from the document's bytes; `name` stands for the file in messages.
 LoadResult load_document_bytes(std::string_view bytes, const std::string& name);
+
+// Both readers' message for a document whose root (its first node, whatever it is) has no
+// KNX_in_Write element; it says so when that first node is not an element.
+std::string missing_objects_message(const std::string& name, const pugi::xml_node& root);
 
 // The window's table after loading: `loaded` in rows 1.., then reset rows up to kRowCount, and
 // column 0 numbered by CompileRowNumber. Rows beyond kRowCount in `loaded` are dropped.
