@@ -66,7 +66,8 @@ std::string_view node_kind(const pugi::xml_node& node);
 
 // The attributes of a table's rows by column. `names[c]` is the attribute of column c (an empty
 // name: a column without attribute). A row is read in one pass over its attributes: each name is
-// looked up among the names of its length, and the first attribute of a name counts, as with
+// compared with the column after the last one found (the windows write the columns in order),
+// else looked up among the names of its length; the first attribute of a name counts, as with
 // attribute(name). Built at compile time.
 class AttributeColumns {
  public:
