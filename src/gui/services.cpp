@@ -14,6 +14,9 @@ namespace {
 constexpr int kErrorTitle = 1850;
 constexpr int kConfirmTitle = 1851;
 constexpr int kInformationTitle = 12;
+constexpr int kOkButton = 28;
+constexpr int kYesButton = 1837;
+constexpr int kNoButton = 1838;
 
 }  // namespace
 
@@ -22,14 +25,25 @@ std::unique_ptr<QMessageBox> MessageBoxPrompter::make_box(Kind kind, QWidget* pa
   const int title = kind == Kind::Error      ? kErrorTitle
                     : kind == Kind::Question ? kConfirmTitle
                                              : kInformationTitle;
-  const QString caption = QString::fromStdString(
-      texts_ != nullptr ? texts_->text(title) : std::string(english_text(title)));
+  auto text_of = [this](int index) {
+    return QString::fromStdString(texts_ != nullptr ? texts_->text(index)
+                                                    : std::string(english_text(index)));
+  };
+  const QString caption = text_of(title);
   const QMessageBox::Icon icon = kind == Kind::Error      ? QMessageBox::Critical
                                  : kind == Kind::Question ? QMessageBox::Question
                                                           : QMessageBox::Information;
   const QMessageBox::StandardButtons buttons =
       kind == Kind::Question ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok;
-  return std::make_unique<QMessageBox>(icon, caption, text, buttons, parent);
+  auto box = std::make_unique<QMessageBox>(icon, caption, text, buttons, parent);
+  // The buttons speak the program's language too, not the toolkit's.
+  if (kind == Kind::Question) {
+    box->button(QMessageBox::Yes)->setText(text_of(kYesButton));
+    box->button(QMessageBox::No)->setText(text_of(kNoButton));
+  } else {
+    box->button(QMessageBox::Ok)->setText(text_of(kOkButton));
+  }
+  return box;
 }
 
 void MessageBoxPrompter::error(QWidget* parent, const QString& text) {

@@ -90,6 +90,12 @@ class ServicesTest : public QObject {
     const bool question = static_cast<Kind>(kind) == Kind::Question;
     QCOMPARE(box->standardButtons(), question ? QMessageBox::Yes | QMessageBox::No
                                               : QMessageBox::StandardButtons(QMessageBox::Ok));
+    if (question) {
+      QCOMPARE(box->button(QMessageBox::Yes)->text(), QString::fromStdString(texts.text(1837)));
+      QCOMPARE(box->button(QMessageBox::No)->text(), QString::fromStdString(texts.text(1838)));
+    } else {
+      QCOMPARE(box->button(QMessageBox::Ok)->text(), QString::fromStdString(texts.text(28)));
+    }
     QCOMPARE(box->icon(), static_cast<Kind>(kind) == Kind::Error ? QMessageBox::Critical
                           : question                             ? QMessageBox::Question
                                                                  : QMessageBox::Information);
@@ -101,6 +107,9 @@ class ServicesTest : public QObject {
     QCOMPARE(prompter.make_box(Kind::Error, nullptr, {})->windowTitle(), QStringLiteral("Error"));
     QVERIFY(load_shipped(texts, "Italiano"));
     QCOMPARE(prompter.make_box(Kind::Error, nullptr, {})->windowTitle(), QStringLiteral("Errore"));
+    const std::unique_ptr<QMessageBox> question = prompter.make_box(Kind::Question, nullptr, {});
+    QCOMPARE(question->button(QMessageBox::Yes)->text(), QString::fromUtf8("S\xC3\xAC"));
+    QCOMPARE(question->button(QMessageBox::No)->text(), QStringLiteral("No"));
   }
 
   void questionAnswersWhatWasPressed() {

@@ -467,6 +467,9 @@ constexpr EnglishEntry kEnglish[] = {
     {1834, "Cannot open a socket for the ping: "},
     {1835, "Cannot ping "},
     {1836, "Ping failed!"},
+    // Message boxes: the buttons of a question
+    {1837, "Yes"},
+    {1838, "No"},
     // Message boxes: titles
     {1850, "Error"},
     {1851, "Confirm"},
