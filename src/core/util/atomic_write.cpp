@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/random.h>  // getentropy (glibc also declares it in unistd.h, macOS only here)
 #include <sys/stat.h>
 #include <unistd.h>
 
