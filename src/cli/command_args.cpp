@@ -30,7 +30,9 @@ ProductType product_type_option(const CommandArgs& args, ProductType build_type,
 
 char decimal_separator_option(const CommandArgs& args, std::string& error) {
   const std::string* text = args.value("--decimal-separator");
-  if (!text) return Get_Decimal_Separator();
+  // Without the option the user's locale is not asked: both separators are read alike
+  // (Text_To_Real), so its answer would change nothing and loading it costs the command.
+  if (!text) return '.';
   const auto sep = parse_decimal_separator(*text);
   if (!sep) {
     error = "--decimal-separator must be \",\" or \".\", not \"" + *text + "\"";

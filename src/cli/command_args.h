@@ -22,7 +22,8 @@ std::optional<char> parse_decimal_separator(std::string_view text);
 ProductType product_type_option(const CommandArgs& args, ProductType build_type,
                                 std::string& error);
 
-// --decimal-separator from `args` or the user's (Get_Decimal_Separator).
+// --decimal-separator from `args`, else ".": both separators are read alike, so the user's locale
+// is not asked.
 char decimal_separator_option(const CommandArgs& args, std::string& error);
 
 // How a command names itself and its one operand in its messages.

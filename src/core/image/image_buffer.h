@@ -5,8 +5,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <span>
-#include <vector>
 
 #include "core/util/byte_order.h"  // the fields of the blocks: put_u16, get_u32, ...
 
@@ -17,7 +18,11 @@ inline constexpr std::size_t Image_Buffer_Size = 131072;
 
 class ImageBuffer {
  public:
-  ImageBuffer() : bytes_(Image_Buffer_Size, 0) {}
+  // All zeros. The memory comes zeroed from the system (calloc), so a compilation touches only
+  // the pages of the image it assembles, not the whole 128 KiB.
+  ImageBuffer();
+  ImageBuffer(const ImageBuffer& other);
+  ImageBuffer& operator=(const ImageBuffer& other);
 
   // Copies `bytes` to `offset`. Returns false, and writes nothing, when the bytes would not fit.
   bool write(std::size_t offset, std::span<const uint8_t> bytes);
@@ -26,11 +31,14 @@ class ImageBuffer {
   // they are not all inside the buffer.
   std::span<uint8_t> area(std::size_t offset, std::size_t count);
 
-  std::span<const uint8_t> bytes() const { return bytes_; }
-  std::size_t size() const { return bytes_.size(); }
+  std::span<const uint8_t> bytes() const { return {bytes_.get(), Image_Buffer_Size}; }
+  std::size_t size() const { return Image_Buffer_Size; }
 
  private:
-  std::vector<uint8_t> bytes_;
+  struct Free {
+    void operator()(uint8_t* p) const { std::free(p); }
+  };
+  std::unique_ptr<uint8_t[], Free> bytes_;
 };
 
 }  // namespace orv

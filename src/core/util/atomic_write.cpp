@@ -2,15 +2,17 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/random.h>  // getentropy (glibc also declares it in unistd.h, macOS only here)
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
-#include <random>
 #include <sstream>
 #include <utility>
 
@@ -59,12 +61,32 @@ std::string temp_prefix_for(const std::filesystem::path& target) {
   return prefix;
 }
 
+// Four bytes of the system's random source for a temporary file's name: one system call
+// (std::random_device would first probe the processor, which a virtual machine makes slow).
+// The clock stands in when the source fails: O_EXCL keeps the name safe, the bytes only make it
+// hard to guess.
+uint32_t name_salt() {
+  uint32_t salt = 0;
+  if (::getentropy(&salt, sizeof salt) != 0) {
+    salt = static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  }
+  return salt;
+}
+
 std::filesystem::path temp_path_for(const std::filesystem::path& target) {
   static std::atomic<unsigned> counter{0};
-  std::random_device rd;
-  std::ostringstream name;
-  name << temp_prefix_for(target) << ::getpid() << '-' << counter++ << '-' << std::hex << rd();
-  return target.parent_path() / name.str();
+  std::string name = temp_prefix_for(target);
+  char digits[16];
+  auto append = [&](auto value, int base) {
+    const auto r = std::to_chars(digits, digits + sizeof digits, value, base);
+    name.append(digits, r.ptr);
+  };
+  append(static_cast<long long>(::getpid()), 10);
+  name += '-';
+  append(counter++, 10);
+  name += '-';
+  append(name_salt(), 16);
+  return target.parent_path() / name;
 }
 
 // The process id in a temporary file name of `prefix` ("<prefix><pid>-..."), 0 when it has none.

@@ -102,6 +102,8 @@ TEST(AttributeColumns, AgreesWithAttributeByName) {
       {"unknown ones between", R"(<r x="1" Enable="Y" y="2" Source="s" Dest="d" Mnemonic=""/>)"},
       {"twice: the first counts", R"(<r Source="first" Enable="Y" Source="second"/>)"},
       {"a prefix of a name is not the name", R"(<r Sourc="no" SourceX="no" Source="yes"/>)"},
+      {"a prefix of the next column's name", R"(<r Enable="Y" Sourc="no" Source="yes"/>)"},
+      {"the next column's name and more", R"(<r Enable="Y" SourceX="no" Source="yes"/>)"},
       {"letter case counts", R"(<r enable="no" ENABLE="no"/>)"},
       {"a long name", R"(<r An_attribute_name_longer_than_32_characters="1" Dest="2"/>)"},
       {"no attributes", R"(<r/>)"},
