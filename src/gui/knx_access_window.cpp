@@ -38,6 +38,10 @@ std::vector<GridCellKind> grid_kinds() {
         break;
     }
   }
+  // Numbers are typed as they stand; the Position list is only a help.
+  for (int c : {knx::ColPollTime, knx::ColLength, knx::ColTimeOut})
+    kinds[static_cast<std::size_t>(c)] = GridCellKind::Integer;
+  kinds[knx::ColPosition] = GridCellKind::IntegerList;
   return kinds;
 }
 
@@ -110,6 +114,7 @@ void TFKNXAccess::FormCreate() {
             }
           });
   connect_grid_window_buttons(this);
+  connect_grid_messages(this, ctx_, ACG_KNX_in_Write);
 
   setup_ = knx::window_setup(ctx_.product_type);
   apply_setup();
@@ -260,6 +265,7 @@ void TFKNXAccess::Set_Lang() {
   for (int n : knx::kHeaderTexts)
     titles.append(ctx_.text(n));
   ACG_KNX_in_Write->set_headers(titles);
+  set_grid_texts(ctx_, ACG_KNX_in_Write, knx::ColEnable);
 }
 
 Prompter& TFKNXAccess::prompter() const {

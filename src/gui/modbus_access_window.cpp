@@ -16,16 +16,22 @@ namespace orv::gui {
 
 namespace {
 
-GridCellKind grid_kind(ModbusCellKind kind) {
-  switch (kind) {
+GridCellKind grid_kind(const ModbusColumn& column) {
+  switch (column.kind) {
     case ModbusCellKind::CheckBox:
       return GridCellKind::CheckBox;
     case ModbusCellKind::TypeList:
+      return GridCellKind::PickList;
     case ModbusCellKind::PositionList:
     case ModbusCellKind::BitList:
-      return GridCellKind::PickList;
+      // Numbers are typed as they stand; the list is only a help.
+      return GridCellKind::IntegerList;
     case ModbusCellKind::Text:
       break;
+  }
+  for (std::string_view number :
+       {"Port", "Slave_ID", "Address", "NPoint", "PollTime", "MaxError"}) {
+    if (column.attribute == number) return GridCellKind::Integer;
   }
   return GridCellKind::Text;
 }
@@ -92,7 +98,7 @@ AccessGrid* ModbusAccessWindow::make_grid(ModbusList list, QWidget* page) {
   const ModbusTableLayout& layout = modbus_layout(master_, list);
   std::vector<GridCellKind> kinds{GridCellKind::RowNumber};
   for (const ModbusColumn& c : layout.columns)
-    kinds.push_back(grid_kind(c.kind));
+    kinds.push_back(grid_kind(c));
   auto* grid = new AccessGrid(kModbusMaxRequests, kinds, page);
   auto* box = new QVBoxLayout(page);
   box->setContentsMargins(0, 0, 0, 0);
@@ -140,6 +146,7 @@ AccessGrid* ModbusAccessWindow::make_grid(ModbusList list, QWidget* page) {
     widths.push_back(w);
   }
   grid->set_content_widths(widths);
+  connect_grid_messages(this, ctx_, grid);
   return grid;
 }
 
@@ -286,7 +293,9 @@ void ModbusAccessWindow::Set_Lang() {
     QStringList titles{ctx_.text(layout.number_header_text)};
     for (const ModbusColumn& c : layout.columns)
       titles.append(ctx_.text(c.header_text));
-    (list == ModbusList::Read ? ACG_Modbus_Read : ACG_Modbus_Write)->set_headers(titles);
+    AccessGrid* grid = list == ModbusList::Read ? ACG_Modbus_Read : ACG_Modbus_Write;
+    grid->set_headers(titles);
+    set_grid_texts(ctx_, grid, column_of(layout, "Enable"));
   }
   const int grid = std::max(ACG_Modbus_Read->needed_width(), ACG_Modbus_Write->needed_width());
   if (!isVisible()) size_grid_window(this, width_, 337, grid + 8);

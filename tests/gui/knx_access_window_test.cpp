@@ -1,6 +1,7 @@
 // The KNX Access window through its public face: loading at every showing, the row commands,
 // the renumbering of column 0, the data check on OK and the document it writes.
 #include <QApplication>
+#include <QClipboard>
 #include <QLabel>
 #include <QPushButton>
 #include <QStringListModel>
@@ -97,6 +98,34 @@ class KnxAccessWindowTest : public QObject {
     grid()->grid_model()->table_changed();
   }
   void click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
+  // The data cells of object(n) as a spreadsheet line; check boxes as `yes` / `no`.
+  static QString object_line(int n, const char* yes = "Y", const char* no = "N") {
+    const knx::ObjectRow o = object(n);
+    QStringList cells;
+    for (int c = 1; c < knx::kColumnCount; ++c) {
+      const std::string& t = o.cell(c);
+      const bool check = knx::kColumnKinds[static_cast<std::size_t>(c)] == knx::CellKind::CheckBox;
+      cells << (check ? QString::fromLatin1(t == "Y" ? yes : no) : QString::fromStdString(t));
+    }
+    return cells.join('\t');
+  }
+  void paste() { QTest::keyClick(grid(), Qt::Key_V, Qt::ControlModifier); }
+  void activate() {
+    window->show();
+    QApplication::setActiveWindow(window.get());
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+  }
+  // Types `keys` into the current cell, `pause` ms between keys, and commits with Enter.
+  void type_cell(int row, int column, const QString& keys, int pause = 0) {
+    grid()->set_current_cell(row, column);
+    grid()->setFocus();
+    for (QChar ch : keys) {
+      QTest::keyClick(QApplication::focusWidget(), ch.toLatin1());
+      if (pause > 0) QTest::qWait(pause);
+    }
+    if (grid()->editing()) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTRY_VERIFY(!grid()->editing());
+  }
   QPoint cell_center(int row, int column) const {
     return grid()->visualRect(grid()->model()->index(row - 1, column)).center();
   }
@@ -418,6 +447,193 @@ class KnxAccessWindowTest : public QObject {
     QCOMPARE(window->result(), int(QDialog::Accepted));
     const knx::LoadResult saved = knx::load_document(env->ctx.files.knx_access);
     QCOMPARE(saved.rows.at(0).mnemonic, std::string("hall light"));
+  }
+
+  // A whole row copied by its number, an 18-column spreadsheet block or a 19-column one with a
+  // number in front, pasted on the number cell, on Enable or on a row selected by its number,
+  // lands column for column: the saved document holds the object as it was.
+  void paste_lands_column_for_column() {
+    enum Source { CopiedRow, DataOnly, WithNumber };
+    enum Target { NumberCell, EnableCell, WholeRow };
+    struct Case {
+      const char* name;
+      Source source;
+      Target target;
+    };
+    const Case cases[] = {
+        {"copied row on the number", CopiedRow, NumberCell},
+        {"copied row on Enable", CopiedRow, EnableCell},
+        {"copied row on a whole row", CopiedRow, WholeRow},
+        {"18 columns on the number", DataOnly, NumberCell},
+        {"18 columns on Enable", DataOnly, EnableCell},
+        {"18 columns on a whole row", DataOnly, WholeRow},
+        {"19 columns on the number", WithNumber, NumberCell},
+        {"19 columns on Enable", WithNumber, EnableCell},
+        {"19 columns on a whole row", WithNumber, WholeRow},
+    };
+    for (const Case& c : cases) {
+      init();
+      activate();
+      fill_rows(1);
+      switch (c.source) {
+        case CopiedRow:
+          grid()->select_row(1);
+          QTest::keyClick(grid(), Qt::Key_C, Qt::ControlModifier);
+          break;
+        case DataOnly:
+          QApplication::clipboard()->setText(object_line(1, "WAHR", "FALSCH"));
+          break;
+        case WithNumber:
+          QApplication::clipboard()->setText(QStringLiteral("1\t") + object_line(1, "x", ""));
+          break;
+      }
+      switch (c.target) {
+        case NumberCell:
+          grid()->set_current_cell(2, 0);
+          break;
+        case EnableCell:
+          grid()->set_current_cell(2, knx::ColEnable);
+          break;
+        case WholeRow:
+          grid()->select_row(2);
+          break;
+      }
+      paste();
+      QVERIFY2(env->prompter.errors().isEmpty(), c.name);
+      click(window->Btn_OK);
+      QVERIFY2(env->prompter.errors().isEmpty(), qPrintable(env->prompter.errors().join('\n')));
+      const knx::LoadResult saved = knx::load_document(env->ctx.files.knx_access);
+      QVERIFY2(saved.rows.size() == 2, c.name);
+      knx::ObjectRow expected = object(1);
+      if (c.source == WithNumber) {
+        // "" in a check-box column of a spreadsheet is an unchecked box.
+        for (int col = 1; col < knx::kColumnCount; ++col) {
+          if (knx::kColumnKinds[static_cast<std::size_t>(col)] == knx::CellKind::CheckBox &&
+              expected.cell(col) == "N") {
+            expected.cell(col) = "";
+          }
+        }
+      }
+      for (int col = 1; col < knx::kColumnCount; ++col) {
+        QVERIFY2(saved.rows[1].cell(col) == expected.cell(col),
+                 qPrintable(QStringLiteral("%1: column %2 holds \"%3\"")
+                                .arg(QString::fromLatin1(c.name))
+                                .arg(col)
+                                .arg(QString::fromStdString(saved.rows[1].cell(col)))));
+      }
+      cleanup();
+    }
+  }
+
+  void a_misaligned_paste_is_refused_and_changes_nothing() {
+    activate();
+    fill_rows(1);
+    grid()->select_row(1);
+    QTest::keyClick(grid(), Qt::Key_C, Qt::ControlModifier);
+    grid()->set_current_cell(2, knx::ColSourceAddress);
+    paste();
+    QCOMPARE(env->prompter.errors().size(), 1);
+    QVERIFY(env->prompter.errors().first().startsWith(QStringLiteral("Nothing was pasted")));
+    for (int c = 1; c < knx::kColumnCount; ++c)
+      QCOMPARE(cell(2, c), c == knx::ColEnable ? std::string("Y") : std::string());
+  }
+
+  void pasted_list_values_take_the_list_spelling_or_are_refused() {
+    activate();
+    fill_rows(2);
+    QApplication::clipboard()->setText(QStringLiteral("swap 16\t2,5"));
+    grid()->set_current_cell(1, knx::ColFormat);
+    paste();
+    QVERIFY(env->prompter.errors().isEmpty());
+    QCOMPARE(cell(1, knx::ColFormat), std::string("Swap16"));
+    QCOMPARE(cell(1, knx::ColMultiplicationFactor), std::string("2,5"));
+
+    QApplication::clipboard()->setText(QStringLiteral("Low\tNone\nnormal\tSwap 64"));
+    grid()->set_current_cell(1, knx::ColPriority);
+    paste();
+    QCOMPARE(env->prompter.errors(),
+             QStringList{QStringLiteral("Nothing was pasted. Row 2, column Format: \"Swap 64\" is "
+                                        "not one of the values of the list.")});
+    QCOMPARE(cell(1, knx::ColFormat), std::string("Swap16"));
+    QCOMPARE(cell(1, knx::ColPriority), std::string("Low"));
+  }
+
+  void pasted_check_boxes_take_the_words_of_the_shipped_languages() {
+    activate();
+    fill_rows(1);
+    struct Case {
+      const char* text;
+      const char* expected;
+    };
+    const Case cases[] = {{"WAHR", "Y"}, {"falsch", "N"}, {"VERO", "Y"},      {"Falso", "N"},
+                          {"Ja", "Y"},   {"Nein", "N"},   {"S\xC3\xAC", "Y"}, {"No", "N"},
+                          {"1", "Y"},    {"0", "N"},      {"x", "Y"},         {"", ""}};
+    for (const Case& c : cases) {
+      QApplication::clipboard()->setText(QString::fromUtf8(c.text) + QStringLiteral("\t1.1.9"));
+      grid()->set_current_cell(1, knx::ColEnable);
+      paste();
+      QCOMPARE(cell(1, knx::ColEnable), std::string(c.expected));
+    }
+    QVERIFY(env->prompter.errors().isEmpty());
+    QApplication::clipboard()->setText(QStringLiteral("vielleicht\t1.1.8"));
+    grid()->set_current_cell(1, knx::ColEnable);
+    paste();
+    QCOMPARE(env->prompter.errors().size(), 1);
+    QVERIFY(env->prompter.errors().first().contains(QStringLiteral("\"vielleicht\" is not a")));
+    QCOMPARE(cell(1, knx::ColSourceAddress), std::string("1.1.9"));
+  }
+
+  void typed_positions_are_stored_as_typed() {
+    activate();
+    fill_rows(1);
+    type_cell(1, knx::ColPosition, QStringLiteral("1439"));
+    QCOMPARE(cell(1, knx::ColPosition), std::string("1439"));
+    type_cell(1, knx::ColPosition, QStringLiteral("99999"));
+    QCOMPARE(cell(1, knx::ColPosition), std::string("99999"));
+    // Slowly, as a user hunting the keys: a list's keyboard search would start again.
+    type_cell(1, knx::ColPosition, QStringLiteral("1438"), 1200);
+    QCOMPARE(cell(1, knx::ColPosition), std::string("1438"));
+    type_cell(1, knx::ColPosition, QStringLiteral("99999"));
+    click(window->Btn_OK);
+    QCOMPARE(env->prompter.errors(),
+             QStringList{QStringLiteral("Error row 1!! [KNX in Write] Position must be between 0 "
+                                        "and 1438")});
+  }
+
+  void number_cells_refuse_letters_with_a_hint() {
+    activate();
+    fill_rows(1);
+    grid()->set_current_cell(1, knx::ColLength);
+    QTest::keyClick(grid(), Qt::Key_1);
+    QVERIFY(grid()->editing());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A);
+    QCOMPARE(grid()->last_hint(), QStringLiteral("Only whole numbers can be typed here."));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_2);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTRY_VERIFY(!grid()->editing());
+    QCOMPARE(cell(1, knx::ColLength), std::string("12"));
+  }
+
+  void ok_refuses_a_format_outside_its_list() {
+    window->show();
+    fill_rows(1);
+    set_cell(1, knx::ColFormat, "Swap 16");
+    click(window->Btn_OK);
+    QCOMPARE(env->prompter.errors(),
+             QStringList{QStringLiteral("Error row 1!! [KNX in Write] Format is not correct")});
+    QVERIFY(!std::filesystem::exists(env->ctx.files.knx_access));
+  }
+
+  void an_inserted_row_shows_that_it_is_off() {
+    window->show();
+    fill_rows(3);
+    grid()->set_current_cell(2, knx::ColSourceAddress);
+    click(window->Btn_InsRow);
+    QCOMPARE(cell(2, knx::ColEnable), std::string());
+    const QModelIndex number = grid()->model()->index(1, 0);
+    QVERIFY(number.data(Qt::DisplayRole).toString().endsWith(QStringLiteral("off")));
+    QVERIFY(grid()->model()->index(1, knx::ColMnemonic).data(Qt::ForegroundRole).isValid());
+    QVERIFY(!grid()->model()->index(0, knx::ColMnemonic).data(Qt::ForegroundRole).isValid());
   }
 
   void escape_in_the_grid_does_not_close_the_window() {

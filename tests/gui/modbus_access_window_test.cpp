@@ -1,6 +1,8 @@
 // The two Modbus master windows (RTU: TFSetAccess, TCP: TFModbus_TCP_Master_Set_Access): their
 // read and write tabs, the row commands over the shared clipboard with one copy mark per table,
 // the check on OK and the documents they write.
+#include <QApplication>
+#include <QClipboard>
 #include <QLabel>
 #include <QPushButton>
 #include <QStringListModel>
@@ -106,6 +108,55 @@ class ModbusAccessWindowTest : public QObject {
   void cleanup() {
     window.reset();
     env.reset();
+  }
+
+  // The same grid, the same alignment: a read request copied by its number and pasted on the
+  // Enable cell of another row, or its data cells pasted on a row selected by its number, is
+  // saved column for column; a Type outside the list is refused at the paste and on OK.
+  void paste_lands_column_for_column_and_types_stay_in_their_list() {
+    for (ModbusMaster master : {ModbusMaster::Rtu, ModbusMaster::Tcp}) {
+      make(master);
+      window->show();
+      QApplication::setActiveWindow(window.get());
+      QVERIFY(QTest::qWaitForWindowActive(window.get()));
+      AccessGrid* g = grid(ModbusList::Read);
+      const ModbusRequest r = request(master, ModbusList::Read, 1);
+      put(ModbusList::Read, 1, r);
+      g->select_row(1);
+      QTest::keyClick(g, Qt::Key_C, Qt::ControlModifier);
+      g->set_current_cell(2, 1);
+      QTest::keyClick(g, Qt::Key_V, Qt::ControlModifier);
+      // The data cells alone, the type in other letters, on row 3 selected by its number.
+      QString line = QApplication::clipboard()->text().section('\t', 1);
+      line.replace(QStringLiteral("Holding Register"), QStringLiteral("holding register"));
+      QApplication::clipboard()->setText(line);
+      g->select_row(3);
+      QTest::keyClick(g, Qt::Key_V, Qt::ControlModifier);
+      QVERIFY2(env->prompter.errors().isEmpty(), qPrintable(env->prompter.errors().join('\n')));
+
+      QApplication::clipboard()->setText(QStringLiteral("Holding Reg"));
+      g->set_current_cell(4, column(ModbusList::Read, "Type"));
+      QTest::keyClick(g, Qt::Key_V, Qt::ControlModifier);
+      QCOMPARE(env->prompter.errors().size(), 1);
+      QVERIFY(env->prompter.errors().first().contains(QStringLiteral("\"Holding Reg\"")));
+      QCOMPARE(g->table().cell(4, column(ModbusList::Read, "Type")), std::string());
+
+      click(window->Btn_OK);
+      QCOMPARE(env->prompter.errors().size(), 1);
+      const ModbusAccessLoad saved = load_modbus_access(path(), master);
+      QCOMPARE(saved.rows.read.size(), std::size_t(3));
+      QVERIFY(saved.rows.read[1] == r);
+      QVERIFY(saved.rows.read[2] == r);
+
+      // A type written by hand outside the list is refused on OK.
+      window->show();
+      ModbusRequest odd = r;
+      odd.type = "Holding Reg";
+      put(ModbusList::Read, 1, odd);
+      click(window->Btn_OK);
+      QCOMPARE(env->prompter.errors().size(), 2);
+      QVERIFY(window->isVisible());
+    }
   }
 
   void rtu_window_names_and_texts() {

@@ -9,9 +9,11 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRegularExpressionValidator>
 #include <QScrollBar>
 #include <QStringListModel>
 #include <QStyle>
+#include <QToolTip>
 #include <algorithm>
 #include <functional>
 #include <limits>
@@ -36,7 +38,35 @@ bool is_checked(const std::string& text) {
 }
 
 bool is_list(GridCellKind kind) {
-  return kind == GridCellKind::PickList || kind == GridCellKind::ListFree;
+  return kind == GridCellKind::PickList || kind == GridCellKind::ListFree ||
+         kind == GridCellKind::IntegerList;
+}
+
+ColumnKind column_kind(GridCellKind kind) {
+  switch (kind) {
+    case GridCellKind::RowNumber:
+      return ColumnKind::RowNumber;
+    case GridCellKind::CheckBox:
+      return ColumnKind::CheckBox;
+    case GridCellKind::Text:
+      return ColumnKind::Text;
+    case GridCellKind::PickList:
+      return ColumnKind::List;
+    case GridCellKind::ListFree:
+      return ColumnKind::ListFree;
+    case GridCellKind::Integer:
+      return ColumnKind::Integer;
+    case GridCellKind::IntegerList:
+      return ColumnKind::IntegerList;
+  }
+  return ColumnKind::Text;
+}
+
+// Only a whole number can be typed: digits with an optional leading sign, or "$" and
+// hexadecimal digits.
+QValidator* number_validator(QObject* parent) {
+  static const QRegularExpression kNumber(QStringLiteral("[-+]?[0-9]*|\\$[0-9A-Fa-f]*"));
+  return new QRegularExpressionValidator(kNumber, parent);
 }
 
 // The combo box of a pick list. Choosing from its open list ends the editing, as a spreadsheet's
@@ -47,8 +77,11 @@ class PickListEditor : public QComboBox {
   std::function<void()> on_popup_closed;
 
   void hidePopup() override {
+    // Only a list that was open ends the editing: the view hides the popup of an editor it is
+    // already closing (Tab, Enter), and that editor must not be committed twice.
+    const bool was_open = view() != nullptr && view()->isVisible();
     QComboBox::hidePopup();
-    if (on_popup_closed) on_popup_closed();
+    if (was_open && on_popup_closed) on_popup_closed();
   }
 };
 
@@ -148,8 +181,7 @@ void AccessGridModel::paste_block(int row, int column, const CellBlock& block) {
       const int c = column + static_cast<int>(j);
       if (c <= 0) continue;
       if (c >= table_.column_count()) break;
-      table_.set_cell(
-          r, c, kind(c) == GridCellKind::CheckBox ? pasted_check_text(block[i][j]) : block[i][j]);
+      table_.set_cell(r, c, block[i][j]);
       last_row = r;
       first_column = std::min(first_column, c);
       last_column = std::max(last_column, c);
@@ -181,6 +213,29 @@ void AccessGridModel::clear_cells(const QModelIndexList& cells) {
   emit cells_edited(first_row, last_row, first_column, last_column);
 }
 
+std::vector<ColumnRule> AccessGridModel::column_rules() const {
+  std::vector<ColumnRule> rules;
+  for (int c = 0; c < static_cast<int>(kinds_.size()); ++c) {
+    ColumnRule rule{column_kind(kinds_[static_cast<std::size_t>(c)]), {}};
+    if (const QStringListModel* list = choices(c)) {
+      for (const QString& item : list->stringList())
+        rule.items.push_back(item.toStdString());
+    }
+    rules.push_back(std::move(rule));
+  }
+  return rules;
+}
+
+void AccessGridModel::set_enable_column(int column, const QString& off_mark) {
+  enable_column_ = column;
+  off_mark_ = off_mark;
+  table_changed();
+}
+
+bool AccessGridModel::row_enabled(int row) const {
+  return enable_column_ < 0 || is_checked(table_.cell(row, enable_column_));
+}
+
 int AccessGridModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : table_.row_count();
 }
@@ -194,9 +249,21 @@ QVariant AccessGridModel::data(const QModelIndex& index, int role) const {
   const int row = index.row() + 1;
   const GridCellKind k = kind(index.column());
   switch (role) {
-    case Qt::DisplayRole:
+    case Qt::DisplayRole: {
       if (k == GridCellKind::CheckBox) return {};
-      return QString::fromStdString(table_.cell(row, index.column()));
+      const QString text = QString::fromStdString(table_.cell(row, index.column()));
+      // A disabled row says so in its number cell: it is neither checked nor compiled.
+      if (k == GridCellKind::RowNumber && !row_enabled(row)) {
+        return text.isEmpty() ? off_mark_ : text + QLatin1Char(' ') + off_mark_;
+      }
+      return text;
+    }
+    case Qt::ForegroundRole:
+      if (!row_enabled(row)) return QColor(140, 140, 140);
+      return {};
+    case Qt::BackgroundRole:
+      if (!row_enabled(row) && k != GridCellKind::RowNumber) return QColor(236, 236, 236);
+      return {};
     case Qt::EditRole:
       return QString::fromStdString(table_.cell(row, index.column()));
     case Qt::CheckStateRole:
@@ -289,11 +356,22 @@ QWidget* AccessGridDelegate::createEditor(QWidget* parent, const QStyleOptionVie
                                           const QModelIndex& index) const {
   const GridCellKind k = model_->kind(index.column());
   QWidget* editor = nullptr;
-  if (k == GridCellKind::PickList || k == GridCellKind::ListFree) {
+  auto* grid = qobject_cast<AccessGrid*>(this->parent());
+  const QPersistentModelIndex where(index);
+  if (is_list(k)) {
     auto* combo = new PickListEditor(parent);
     combo->setFrame(false);
-    combo->setEditable(k == GridCellKind::ListFree);
+    combo->setEditable(k != GridCellKind::PickList);
     combo->setInsertPolicy(QComboBox::NoInsert);
+    if (k == GridCellKind::IntegerList) {
+      // What is typed is what is stored: no completion from the offered numbers.
+      combo->setCompleter(nullptr);
+      combo->lineEdit()->setValidator(number_validator(combo));
+      if (grid != nullptr) {
+        connect(combo->lineEdit(), &QLineEdit::inputRejected, grid,
+                [grid, where] { grid->show_hint(where); });
+      }
+    }
     combo->setMaxVisibleItems(16);
     if (QStringListModel* list = model_->choices(index.column())) combo->setModel(list);
     auto* self = const_cast<AccessGridDelegate*>(this);
@@ -306,6 +384,14 @@ QWidget* AccessGridDelegate::createEditor(QWidget* parent, const QStyleOptionVie
     editor = combo;
   } else if (k == GridCellKind::Text) {
     editor = QStyledItemDelegate::createEditor(parent, option, index);
+  } else if (k == GridCellKind::Integer) {
+    auto* line = new QLineEdit(parent);
+    line->setFrame(false);
+    line->setValidator(number_validator(line));
+    if (grid != nullptr) {
+      connect(line, &QLineEdit::inputRejected, grid, [grid, where] { grid->show_hint(where); });
+    }
+    editor = line;
   }
   last_editor_ = editor;
   return editor;
@@ -315,7 +401,11 @@ void AccessGridDelegate::setEditorData(QWidget* editor, const QModelIndex& index
   if (auto* combo = qobject_cast<QComboBox*>(editor)) {
     const QString text = index.data(Qt::EditRole).toString();
     combo->setCurrentIndex(combo->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive));
-    if (combo->isEditable()) combo->setEditText(text);
+    if (combo->isEditable()) {
+      // Typing replaces the text, as in a text cell.
+      combo->setEditText(text);
+      combo->lineEdit()->selectAll();
+    }
     return;
   }
   QStyledItemDelegate::setEditorData(editor, index);
@@ -326,7 +416,9 @@ void AccessGridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model
   if (auto* combo = qobject_cast<QComboBox*>(editor)) {
     // A pick list left without a choice keeps the cell's text (a value written by hand).
     if (!combo->isEditable() && combo->currentIndex() < 0) return;
-    model->setData(index, combo->currentText(), Qt::EditRole);
+    QString text = combo->isEditable() ? combo->lineEdit()->text() : combo->currentText();
+    if (model_->kind(index.column()) == GridCellKind::IntegerList) text = text.trimmed();
+    model->setData(index, text, Qt::EditRole);
     return;
   }
   QStyledItemDelegate::setModelData(editor, model, index);
@@ -462,35 +554,65 @@ void AccessGrid::paste_block() {
   if (block.empty()) return;
   int r0, r1, c0, c1;
   if (!selection_bounds(r0, r1, c0, c1)) return;
+  const std::vector<ColumnRule> rules = model_->column_rules();
+  auto refuse = [this](const PasteRefusal& refusal) {
+    if (on_paste_refused) on_paste_refused(refusal, model_->header(refusal.column));
+  };
   const QModelIndexList cells = selectionModel()->selectedIndexes();
   if (block.size() == 1 && block[0].size() == 1 && cells.size() > 1) {
-    // One copied cell fills every selected cell, as in a spreadsheet.
+    // One copied cell fills every selected cell, as in a spreadsheet; the number column and
+    // cells of the bounding rectangle that are not selected keep their text.
     CellBlock filled(static_cast<std::size_t>(r1 - r0 + 1),
                      std::vector<std::string>(static_cast<std::size_t>(c1 - c0 + 1)));
-    // Cells of the bounding rectangle that are not selected keep their text.
     for (int r = r0; r <= r1; ++r) {
       for (int c = c0; c <= c1; ++c) {
-        const bool selected = selectionModel()->isSelected(model_->index(r - 1, c));
-        filled[static_cast<std::size_t>(r - r0)][static_cast<std::size_t>(c - c0)] =
-            selected ? block[0][0] : table().cell(r, c);
+        std::string& out =
+            filled[static_cast<std::size_t>(r - r0)][static_cast<std::size_t>(c - c0)];
+        out = table().cell(r, c);
+        if (c == 0 || !selectionModel()->isSelected(model_->index(r - 1, c))) continue;
+        std::optional<std::string> text =
+            pasted_cell_text(block[0][0], rules[static_cast<std::size_t>(c)]);
+        if (!text) {
+          const ColumnKind kind = rules[static_cast<std::size_t>(c)].kind;
+          refuse({kind == ColumnKind::CheckBox ? kPasteNotCheckWord
+                  : kind == ColumnKind::List   ? kPasteNotInList
+                                               : kPasteNotInteger,
+                  r, c, block[0][0]});
+          return;
+        }
+        out = std::move(*text);
       }
     }
     model_->paste_block(r0, c0, filled);
     return;
   }
-  model_->paste_block(r0, c0, block);
+  PasteTarget target{r0, r1, c0, true};
+  for (int r = r0; r <= r1 && target.whole_rows; ++r)
+    target.whole_rows = selectionModel()->isRowSelected(r - 1, QModelIndex());
+  const PastePlan plan = plan_paste(block, target, rules, model_->grid_row_count());
+  if (plan.refusal) {
+    refuse(*plan.refusal);
+    return;
+  }
+  model_->paste_block(plan.row, plan.column, plan.cells);
   // The pasted block becomes the selection.
-  const int rows = static_cast<int>(block.size());
   std::size_t widest = 0;
-  for (const auto& line : block)
+  for (const auto& line : plan.cells)
     widest = std::max(widest, line.size());
-  const QModelIndex tl = model_->index(r0 - 1, std::max(c0, 0));
-  const QModelIndex br =
-      model_->index(std::min(r0 + rows - 1, model_->grid_row_count()) - 1,
-                    std::min(c0 + static_cast<int>(widest) - 1, model_->columnCount() - 1));
+  const QModelIndex tl = model_->index(plan.row - 1, plan.column);
+  const QModelIndex br = model_->index(plan.row + static_cast<int>(plan.cells.size()) - 2,
+                                       plan.column + static_cast<int>(widest) - 1);
   if (tl.isValid() && br.isValid()) {
     selectionModel()->select(QItemSelection(tl, br), QItemSelectionModel::ClearAndSelect);
   }
+}
+
+void AccessGrid::show_hint(const QModelIndex& index) {
+  last_hint_ = number_hint_;
+  if (number_hint_.isEmpty()) return;
+  const QRect cell = visualRect(index);
+  QToolTip::showText(viewport()->mapToGlobal(cell.bottomLeft()), number_hint_, viewport(), cell,
+                     3000);
 }
 
 void AccessGrid::clear_block() {

@@ -15,10 +15,12 @@
 #include <QStringList>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include "core/grid/cell_block.h"
+#include "core/grid/grid_rules.h"
 #include "core/grid/row_commands.h"
 
 class QStringListModel;
@@ -26,11 +28,13 @@ class QStringListModel;
 namespace orv::gui {
 
 enum class GridCellKind {
-  RowNumber,  // column 0: not edited, a click selects the row
-  CheckBox,   // "Y" checked, "N" unchecked, "" emptied (shown unchecked)
-  Text,       // free text
-  PickList,   // one of the offered texts
-  ListFree,   // offered texts or any typed text
+  RowNumber,    // column 0: not edited, a click selects the row
+  CheckBox,     // "Y" checked, "N" unchecked, "" emptied (shown unchecked)
+  Text,         // free text
+  PickList,     // one of the offered texts
+  ListFree,     // offered texts or any typed text
+  Integer,      // a whole number: only digits (and a leading "-") can be typed
+  IntegerList,  // a whole number, typed as it stands; the offered numbers are only a help
 };
 
 class AccessGridModel : public QAbstractTableModel {
@@ -66,9 +70,16 @@ class AccessGridModel : public QAbstractTableModel {
   void toggle(int row, int column);
   // The cells of rows first..last and columns first_column..last_column (1-based rows).
   CellBlock block(int first_row, int last_row, int first_column, int last_column) const;
-  // Writes `block` with its first cell at (row, column): cells beyond the table and in column 0
-  // are dropped, check-box cells take pasted_check_text. Reports cells_edited once.
+  // Writes `block` as it stands with its first cell at (row, column): cells beyond the table and
+  // in column 0 are dropped. Reports cells_edited once. (A paste from the clipboard goes through
+  // plan_paste first, which lines the block up and turns each cell into its column's text.)
   void paste_block(int row, int column, const CellBlock& block);
+  // What each column accepts (its kind and, for the lists, the offered texts).
+  std::vector<ColumnRule> column_rules() const;
+  // The Enable column: a row whose Enable cell is not "Y" is drawn greyed and its number cell
+  // says `off_mark`. -1: no Enable column.
+  void set_enable_column(int column, const QString& off_mark);
+  bool row_enabled(int row) const;
   // Empties the free-text and pick-list cells of `cells` (check boxes and column 0 stay).
   void clear_cells(const QModelIndexList& cells);
 
@@ -88,6 +99,8 @@ class AccessGridModel : public QAbstractTableModel {
   std::vector<GridCellKind> kinds_;
   QStringList headers_;
   std::vector<QStringListModel*> choices_;
+  int enable_column_ = -1;
+  QString off_mark_;
 };
 
 // Draws check boxes centred and gives pick-list columns a combo box editor.
@@ -141,8 +154,18 @@ class AccessGrid : public QTableView {
 
   void copy_block();
   void cut_block();
+  // Pastes the system clipboard's block where the selection is (plan_paste): applied whole, or
+  // refused whole through on_paste_refused.
   void paste_block();
   void clear_block();
+
+  // Called with the reason when a paste is refused (the window shows it in an error box).
+  std::function<void(const PasteRefusal&, const QString& column_title)> on_paste_refused;
+  // The hint shown when a number cell refuses a typed character.
+  void set_number_hint(const QString& hint) { number_hint_ = hint; }
+  // The hint shown last (empty when none was shown).
+  QString last_hint() const { return last_hint_; }
+  void show_hint(const QModelIndex& index);
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
@@ -165,6 +188,8 @@ class AccessGrid : public QTableView {
   std::vector<int> content_widths_;
   QPersistentModelIndex pressed_;
   int row_anchor_ = -1;
+  QString number_hint_;
+  QString last_hint_;
 };
 
 }  // namespace orv::gui

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "core/grid/grid_rules.h"
 #include "core/grid/row_commands.h"
 #include "gui/app_context.h"
 #include "gui/look.h"
@@ -86,6 +87,18 @@ void size_grid_window(QDialog* window, int width, int height, int grid_width) {
 }  // namespace orv::gui
 
 namespace orv::gui {
+
+void connect_grid_messages(QWidget* window, const AppContext& ctx, AccessGrid* grid) {
+  grid->on_paste_refused = [window, &ctx](const PasteRefusal& refusal, const QString& title) {
+    window_prompter(ctx).error(window, QString::fromStdString(paste_refusal_message(
+                                           refusal, title.toStdString(), ctx.texts)));
+  };
+}
+
+void set_grid_texts(const AppContext& ctx, AccessGrid* grid, int enable_column) {
+  grid->set_number_hint(ctx.text(1882));
+  grid->grid_model()->set_enable_column(enable_column, ctx.text(1883));
+}
 
 int cell_width(const QWidget* grid, const QString& sample, bool list) {
   return grid->fontMetrics().horizontalAdvance(sample) + (list ? 30 : 14);

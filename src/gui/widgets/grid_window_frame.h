@@ -69,6 +69,11 @@ void delete_grid_row(QWidget* window, const AppContext& ctx, AccessGrid* grid,
 // shows why nothing was pasted. `copied_here` is the window's copy mark for this table.
 void paste_grid_row(QWidget* window, const AppContext& ctx, AccessGrid* grid, bool copied_here);
 
+// The grid's own messages in the window: a refused paste in an error box; the texts of the
+// number-cell hint and of a disabled row's number cell (call again when the language changes).
+void connect_grid_messages(QWidget* window, const AppContext& ctx, AccessGrid* grid);
+void set_grid_texts(const AppContext& ctx, AccessGrid* grid, int enable_column);
+
 // Least width of a cell showing `sample` in `grid`'s font; `list` adds room for a drop-down arrow.
 int cell_width(const QWidget* grid, const QString& sample, bool list = false);
 

@@ -98,7 +98,10 @@ TEST(KnxCheck, EachRuleOnRowOne) {
       {"priority with blank", [](ObjectRow& r) { r.priority = "Low "; }, 221, msg(1, kPriority)},
       {"priority System", [](ObjectRow& r) { r.priority = "System"; }, 0},
       {"format blank", [](ObjectRow& r) { r.format = "  "; }, 350, msg(1, kFormat)},
-      {"format any text", [](ObjectRow& r) { r.format = "whatever"; }, 0},
+      // A text outside the list would be compiled as "None" without a word.
+      {"format outside the list", [](ObjectRow& r) { r.format = "Swap 16"; }, 350,
+       msg(1, kFormat)},
+      {"format in other letters", [](ObjectRow& r) { r.format = "swap all"; }, 0},
       {"factor not a number", [](ObjectRow& r) { r.multiplication_factor = "abc"; }, 997,
        msg(1, kFactor)},
       {"factor with dot", [](ObjectRow& r) { r.multiplication_factor = "0.5"; }, 0},
