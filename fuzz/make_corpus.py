@@ -138,6 +138,13 @@ def dump(cli):
         index = IMAGE_TYPES.index(type_)
         write("dump", folder + "_text", bytes([index]) + data)
         write("dump", folder + "_json", bytes([0x80 | index]) + data)
+        if type_ == 4:
+            # fuzz_dump.cpp: bit 6 of the selector, a file name of any encoding follows.
+            names = [("latin1_name", b"Stra\xdfe.bin"), ("cut_utf8_name", b"x\xe2\x82.bin"),
+                     ("utf8_name", "Anlage-\u00fc.bin".encode("utf-8"))]
+            for seed, name in names:
+                write("dump", folder + "_json_" + seed,
+                      bytes([0xC0 | index, len(name)]) + name + data)
     write("dump", "short", b"\x83" + b"\x00" * 100)
 
 

@@ -1,6 +1,7 @@
 // orvendal-cli dump: what a device image tells the gateway: the general parameter fields by name,
 // whether the sum that closes their block matches, every used KNX object record and every used
 // Modbus request record.
+#include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -9,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include <nlohmann/json.hpp>
 #include "cli/command_args.h"
 #include "cli/commands.h"
 #include "core/image/image_compiler.h"
@@ -37,37 +39,12 @@ constexpr std::string_view kUsage =
 
 constexpr CommandUsage kCommand{"dump", kUsage, "FILE"};
 
-std::string json_string(std::string_view s) {
-  std::string out = "\"";
-  for (const char ch : s) {
-    const auto c = static_cast<unsigned char>(ch);
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        if (c < 0x20) {
-          char buf[8];
-          std::snprintf(buf, sizeof buf, "\\u%04x", c);
-          out += buf;
-        } else {
-          out += ch;
-        }
-    }
-  }
-  return out + "\"";
+using Json = nlohmann::ordered_json;
+
+// JSON text of `value`. A text that is not valid UTF-8 (a file name in another encoding) keeps
+// its valid parts; each invalid byte sequence becomes U+FFFD, so the output is always valid JSON.
+std::string json_text(const Json& value, int indent = -1) {
+  return value.dump(indent, ' ', false, Json::error_handler_t::replace);
 }
 
 std::string hex8(uint32_t v) {
@@ -145,7 +122,7 @@ void print_text(std::ostream& out, const Dump& d) {
     for (const KnxField& f : fields) {
       out << " " << f.name << "=";
       if (f.kind == KnxField::Kind::Text) {
-        out << json_string(f.value);
+        out << json_text(f.value);
       } else {
         out << f.value;
       }
@@ -164,56 +141,67 @@ void print_text(std::ostream& out, const Dump& d) {
   }
 }
 
-void print_json(std::ostream& out, const Dump& d) {
-  out << "{\n";
-  out << "  \"file\": " << json_string(d.file) << ",\n";
-  out << "  \"product_type\": " << d.type << ",\n";
-  out << "  \"length\": " << d.length << ",\n";
-  out << "  \"sum\": " << d.sum << ",\n";
-  out << "  \"stored_sum\": " << d.stored_sum << ",\n";
-  out << "  \"sum_ok\": " << (d.sum_ok() ? "true" : "false") << ",\n";
-  out << "  \"general_parameters\": {";
-  bool first = true;
+// A KNX field's number as a JSON number: an integer, or the factor's decimal text read back
+// (so that the JSON shows the same digits as the text form).
+Json knx_number(const std::string& text) {
+  const char* first = text.data();
+  const char* last = first + text.size();
+  int64_t integer = 0;
+  if (const auto [end, ec] = std::from_chars(first, last, integer);
+      ec == std::errc() && end == last)
+    return integer;
+  double real = 0;
+  if (const auto [end, ec] = std::from_chars(first, last, real); ec == std::errc() && end == last)
+    return real;
+  return text;
+}
+
+Json knx_value(const KnxField& f) {
+  switch (f.kind) {
+    case KnxField::Kind::Number:
+      return knx_number(f.value);
+    case KnxField::Kind::Boolean:
+      return f.value == "true";
+    case KnxField::Kind::Text:
+      break;
+  }
+  return f.value;
+}
+
+Json to_json(const Dump& d) {
+  Json j = Json::object();
+  j["file"] = d.file;
+  j["product_type"] = d.type;
+  j["length"] = d.length;
+  j["sum"] = d.sum;
+  j["stored_sum"] = d.stored_sum;
+  j["sum_ok"] = d.sum_ok();
+  Json& parameters = j["general_parameters"] = Json::object();
   for (const ParGenField& f : d.parameters) {
-    out << (first ? "\n" : ",\n") << "    " << json_string(f.name) << ": " << f.value;
-    if (shows_text(f))
-      out << ",\n    " << json_string(f.name + "_text") << ": " << json_string(f.text);
-    first = false;
+    parameters[f.name] = f.value;
+    if (shows_text(f)) parameters[f.name + "_text"] = f.text;
   }
-  out << "\n  },\n";
-  out << "  \"knx_objects\": [";
-  first = true;
+  Json& objects = j["knx_objects"] = Json::array();
   for (const auto& fields : d.knx_objects) {
-    out << (first ? "\n" : ",\n") << "    {";
-    bool first_field = true;
-    for (const KnxField& f : fields) {
-      out << (first_field ? "" : ", ") << json_string(f.name) << ": "
-          << (f.kind == KnxField::Kind::Text ? json_string(f.value) : f.value);
-      first_field = false;
-    }
-    out << "}";
-    first = false;
+    Json& object = objects.emplace_back(Json::object());
+    for (const KnxField& f : fields)
+      object[std::string(f.name)] = knx_value(f);
   }
-  out << (first ? "]" : "\n  ]");
   if (d.master) {
-    out << ",\n  \"modbus_requests\": [";
-    first = true;
+    Json& requests = j["modbus_requests"] = Json::array();
     for (const auto& fields : d.modbus_requests) {
-      out << (first ? "\n" : ",\n") << "    {";
-      bool first_field = true;
+      Json& request = requests.emplace_back(Json::object());
       for (const ModbusRecordField& f : fields) {
-        out << (first_field ? "" : ", ") << json_string(f.name) << ": " << f.value;
-        if (!f.text.empty()) {
-          out << ", " << json_string(std::string(f.name) + "_text") << ": " << json_string(f.text);
-        }
-        first_field = false;
+        request[std::string(f.name)] = f.value;
+        if (!f.text.empty()) request[std::string(f.name) + "_text"] = f.text;
       }
-      out << "}";
-      first = false;
     }
-    out << (first ? "]" : "\n  ]");
   }
-  out << "\n}\n";
+  return j;
+}
+
+void print_json(std::ostream& out, const Dump& d) {
+  out << json_text(to_json(d), 2) << "\n";
 }
 
 }  // namespace

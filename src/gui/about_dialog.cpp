@@ -7,6 +7,7 @@
 #include "gui/look.h"
 #include "gui/services.h"
 #include "gui/widgets/clickable_label.h"
+#include "gui/widgets/default_button.h"
 
 namespace orv::gui {
 namespace {
@@ -67,6 +68,7 @@ TFAbout::TFAbout(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) 
   LbButton1->setText(QStringLiteral("OK"));
   LbButton1->setGeometry(306, 112, 88, 30);
   connect(LbButton1, &QPushButton::clicked, this, &QDialog::accept);
+  make_default_button(this, LbButton1);
 
   connect(Image2, &ClickableLabel::clicked, this, &TFAbout::Image2Click);
   connect(I_Quorvan, &ClickableLabel::clicked, this, &TFAbout::Image2Click);

@@ -8,8 +8,11 @@
 
 #include "core/text/window_captions.h"
 #include "core/update/valid_ip.h"
+#include "gui/file_error_text.h"
 #include "gui/look.h"
 #include "gui/services.h"
+#include "gui/widgets/default_button.h"
+#include "gui/widgets/document_text_input.h"
 #include "gui/widgets/octet_keys.h"
 
 namespace orv::gui {
@@ -22,6 +25,25 @@ constexpr int kPageHeight = 130;
 constexpr int kButtonPanelTop = kHeaderHeight + kPageHeight;
 constexpr qint64 kPingLimitMs = 10000;
 constexpr int kSuccessesNeeded = 2;
+constexpr int kResultHeight = 36;  // the row the updater's result adds under the check boxes
+
+// The updater's exit codes (docs/updater-protocol.md) and what the window says about them.
+int result_text(const StartResult& result) {
+  if (result.outcome == StartOutcome::TimedOut) return 1823;
+  if (result.crashed) return 1830;
+  switch (result.exit_code) {
+    case 0:
+      return 1824;  // updated
+    case 1:
+      return 1825;  // the update failed
+    case 2:
+      return 1826;  // the parameter file cannot be used
+    case 3:
+      return 1827;  // stopped by the user
+    default:
+      return 1828;  // followed by the code and text 1829
+  }
+}
 
 QString from_utf8(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -31,6 +53,7 @@ QString from_utf8(std::string_view text) {
 
 const QColor TFBootTCP::kFoundColor(0, 128, 0);
 const QColor TFBootTCP::kNotFoundColor(255, 0, 0);
+const QColor TFBootTCP::kStillRunningColor(176, 96, 0);
 
 TFBootTCP::TFBootTCP(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
   make_fixed_window(this, QStringLiteral("FBootTCP"));
@@ -90,7 +113,10 @@ TFBootTCP::TFBootTCP(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(c
   QFont bold = window_font();
   bold.setBold(true);
   LPing->setFont(bold);
-  place(LPing, 151, 161, kClientWidth - 151 - 8, 18);
+  // Two lines beside the button: room for "Pinging <address> … <n> s" and longer translations.
+  LPing->setWordWrap(true);
+  LPing->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  place(LPing, 151, 152, kClientWidth - 151 - 8, 34);
 
   P_Options = page("P_Options");
   L_Options = label(P_Options, "L_Options");
@@ -108,6 +134,12 @@ TFBootTCP::TFBootTCP(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(c
   place(CB_Conf, 36, 142, 290, 20);
   CB_Read_Conf = check("CB_Read_Conf");
   place(CB_Read_Conf, 56, 165, 270, 20);
+  L_Update_Result = label(P_Options, "L_Update_Result");
+  L_Update_Result->setWordWrap(true);
+  L_Update_Result->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  L_Update_Result->setFont(bold);
+  place(L_Update_Result, 16, 190, kClientWidth - 32, kResultHeight - 4);
+  L_Update_Result->hide();
 
   P_Button = new QWidget(this);
   P_Button->setObjectName(QStringLiteral("P_Button"));
@@ -123,6 +155,11 @@ TFBootTCP::TFBootTCP(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(c
   connect(Btn_Next, &QPushButton::clicked, this, &TFBootTCP::Btn_NextClick);
   connect(Btn_Update, &QPushButton::clicked, this, &TFBootTCP::Btn_UpdateClick);
   connect(Btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
+  // Enter pings until the device is found, then goes on with "Next"; on the options page it is
+  // "Execute update firmware".
+  make_default_button(this, Btn_Ping);
+  // The octets go into the updater's parameter file as typed.
+  accept_document_text_only_in(this);
 
   FormCreate();
 }
@@ -159,6 +196,7 @@ void TFBootTCP::FormShow() {
   // 1. The address page, an empty verdict.
   show_address_page();
   LPing->clear();
+  hide_update_result();
   // 2. The remembered address, when it splits into four octets.
   if (const auto octets = Valid_IP(ctx_.settings.Last_IP_Address)) {
     E_IP1->setText(QString::fromStdString((*octets)[0]));
@@ -200,6 +238,7 @@ void TFBootTCP::show_address_page() {
   P_Address->show();
   Btn_Cancel->show();
   Btn_Next->show();
+  Btn_Ping->setDefault(true);
 }
 
 void TFBootTCP::show_options_page() {
@@ -208,6 +247,38 @@ void TFBootTCP::show_options_page() {
   Btn_Next->hide();
   P_Options->show();
   Btn_Update->show();
+  Btn_Update->setDefault(true);
+  Btn_Update->setFocus();
+}
+
+void TFBootTCP::hide_update_result() {
+  L_Update_Result->clear();
+  L_Update_Result->hide();
+  P_Options->resize(kClientWidth, kPageHeight);
+  P_Button->move(0, kButtonPanelTop);
+  setFixedSize(kClientWidth, kClientHeight);
+}
+
+void TFBootTCP::show_update_result(const StartResult& result) {
+  if (result.outcome != StartOutcome::Ended && result.outcome != StartOutcome::TimedOut) {
+    // Not started: the error box has said why.
+    hide_update_result();
+    return;
+  }
+  const int text = result_text(result);
+  QString shown = ctx_.text(text);
+  if (text == 1828) shown += QString::number(result.exit_code) + ctx_.text(1829);
+  L_Update_Result->setText(shown);
+  const QColor color = text == 1824                               ? kFoundColor
+                       : result.outcome == StartOutcome::TimedOut ? kStillRunningColor
+                                                                  : kNotFoundColor;
+  QPalette palette = L_Update_Result->palette();
+  palette.setColor(QPalette::WindowText, color);
+  L_Update_Result->setPalette(palette);
+  P_Options->resize(kClientWidth, kPageHeight + kResultHeight);
+  P_Button->move(0, kButtonPanelTop + kResultHeight);
+  setFixedSize(kClientWidth, kClientHeight + kResultHeight);
+  L_Update_Result->show();
 }
 
 QString TFBootTCP::typed_address() const {
@@ -228,19 +299,32 @@ void TFBootTCP::Btn_PingClick() {
   ping_ = 0;
   successes_ = 0;
   ping_target_ = typed_address();
-  LPing->clear();
   ping_running_ = true;
   ++ping_run_;
   Btn_Ping->setEnabled(false);
   Btn_Next->setEnabled(false);
+  Btn_Ping->setDefault(true);
+  show_ping_progress();
   if (ctx_.services.echo == nullptr) {
     EchoResult none;
-    none.outcome = EchoOutcome::CannotPing;
-    none.detail = "cannot ping: no echo client";
+    none.outcome = EchoOutcome::NoSocket;
+    none.text = kTextPingNoSocket;
+    none.suffix = "no echo client";
     echo_answered(ping_run_, none);
     return;
   }
   send_echo();
+}
+
+void TFBootTCP::show_ping_progress() {
+  const qint64 seconds = (clock_->now_ms() - ping_start_ms_) / 1000;
+  // The address, the dots and the seconds stay on one line when the label wraps.
+  const QChar nbsp(0x00A0);
+  QString unit = ctx_.text(1819);
+  if (unit.startsWith(QLatin1Char(' '))) unit[0] = nbsp;
+  LPing->setText(ctx_.text(1818) + ping_target_ + nbsp + QChar(0x2026) + nbsp +
+                 QString::number(seconds) + unit);
+  LPing->setPalette(palette());
 }
 
 void TFBootTCP::send_echo() {
@@ -254,14 +338,25 @@ void TFBootTCP::send_echo() {
 
 void TFBootTCP::echo_answered(int run, const EchoResult& result) {
   if (run != ping_run_ || !ping_running_) return;  // a reply to an abandoned ping
+  auto explain = [&] {
+    if (result.text >= 0)
+      window_prompter(ctx_).error(this,
+                                  ctx_.text(result.text) + QString::fromStdString(result.suffix));
+  };
   switch (result.outcome) {
     case EchoOutcome::CannotResolve:
       // 4. The address cannot be used.
       return end_ping(71, kNotFoundColor);
     case EchoOutcome::CannotPing:
       end_ping(71, kNotFoundColor);
-      window_prompter(ctx_).error(this, QString::fromStdString(result.detail));
-      return;
+      return explain();
+    case EchoOutcome::NotPermitted:
+      // The system forbids the echo: nothing is wrong with the address.
+      end_ping(1831, kNotFoundColor);
+      return explain();
+    case EchoOutcome::NoSocket:
+      end_ping(1836, kNotFoundColor);
+      return explain();
     case EchoOutcome::Found:
       // 2.2 A reply: 1 when it carried data.
       ping_ = result.bytes_received > 0 ? 1 : 2;
@@ -276,10 +371,14 @@ void TFBootTCP::echo_answered(int run, const EchoResult& result) {
     // 3.
     if (ping_ == 1) {
       Esegui_Ping = true;
-      return end_ping(69, kFoundColor);
+      end_ping(69, kFoundColor);
+      // Found: Enter now goes on to the options.
+      Btn_Next->setDefault(true);
+      return;
     }
     return end_ping(70, kNotFoundColor);
   }
+  show_ping_progress();
   send_echo();
 }
 
@@ -321,15 +420,18 @@ UpdateInputs TFBootTCP::update_inputs() const {
 bool TFBootTCP::Compile_XML_Parameter() {
   const Status saved = write_updater_parameter_file(update_inputs(), ctx_.folders.program);
   if (!saved) return true;
-  window_prompter(ctx_).error(this, QString::fromStdString(saved->message));
+  window_prompter(ctx_).error(this, ctx_.text(1814) + file_error_text(ctx_, *saved));
   return false;
 }
 
 void TFBootTCP::Btn_UpdateClick() {
+  hide_update_result();
   // A file that could not be written would hand the updater stale parameters: nothing starts.
   if (!Compile_XML_Parameter()) return;
+  // Started without --close-on-success: the updater's window stays until the user closes it.
   last_start_ = Start_Program(ctx_, this, updater_program(ctx_), QStringList(), 0);
   has_last_start_ = true;
+  show_update_result(last_start_);
 }
 
 }  // namespace orv::gui

@@ -1,7 +1,8 @@
 // "Update Device": the last step of the main window. The address page asks for the gateway's
-// IPv4 address and pings it; only after a ping of this showing has found the device does "Next"
-// remember the address and open the options page, where the user chooses the transfers and
-// "Execute update firmware" writes Ethernet_Update.xml beside the program and starts the updater.
+// IPv4 address and pings it, saying whom it pings and for how long; only after a ping of this
+// showing has found the device does "Next" remember the address and open the options page, where
+// the user chooses the transfers and "Execute update firmware" writes Ethernet_Update.xml beside
+// the program, starts the updater, waits for it and shows what it reported.
 #pragma once
 
 #include <QDialog>
@@ -49,8 +50,8 @@ class TFBootTCP : public QDialog, public LanguageAware {
   // The clock of the ping loop (the default is the monotonic clock; a test passes its own).
   void set_clock(PingClock* clock);
   bool ping_running() const { return ping_running_; }
-  // How the last Execute's wait ended (for the road tests); unset before one.
-  const StartOutcome* last_start() const { return has_last_start_ ? &last_start_ : nullptr; }
+  // How the last Execute's wait ended; unset before one.
+  const StartResult* last_start() const { return has_last_start_ ? &last_start_ : nullptr; }
 
   // ---- fields ----------------------------------------------------------------------------
   // Result of the last echo reply: 0 none yet, 1 reply with data, 2 reply without data or none.
@@ -84,10 +85,14 @@ class TFBootTCP : public QDialog, public LanguageAware {
   QPushButton* Btn_Cancel = nullptr;
   QPushButton* Btn_Next = nullptr;
   QPushButton* Btn_Update = nullptr;
+  // On the options page, under the check boxes: what the updater reported, shown once it has
+  // ended or the wait has given up (the window grows by its height then).
+  QLabel* L_Update_Result = nullptr;
 
-  // The colours of the verdicts in LPing.
+  // The colours of the verdicts in LPing and of the updater's result.
   static const QColor kFoundColor;
   static const QColor kNotFoundColor;
+  static const QColor kStillRunningColor;
 
  signals:
   void ping_finished();
@@ -100,8 +105,13 @@ class TFBootTCP : public QDialog, public LanguageAware {
   void send_echo();
   void echo_answered(int run, const EchoResult& result);
   void end_ping(int text, const QColor& color);
+  // LPing while an echo is awaited: "Pinging <address> … <n> s".
+  void show_ping_progress();
   void show_address_page();
   void show_options_page();
+  // L_Update_Result for `result`, or hidden when there is nothing the updater reported.
+  void show_update_result(const StartResult& result);
+  void hide_update_result();
   QString typed_address() const;
 
   AppContext& ctx_;
@@ -112,7 +122,7 @@ class TFBootTCP : public QDialog, public LanguageAware {
   qint64 ping_start_ms_ = 0;
   int successes_ = 0;
   QString ping_target_;
-  StartOutcome last_start_{};
+  StartResult last_start_{};
   bool has_last_start_ = false;
 };
 

@@ -1,10 +1,15 @@
-// The version check's one HTTP request: a plain GET over HTTP/1.0 without cookies, whose body is
-// read as text. Asynchronous, so the window stays responsive while the maker's site answers.
+// The version check's one HTTP request: a plain GET whose body is read as text. Asynchronous, so
+// the window stays responsive while the maker's site answers.
 #pragma once
 
+#include <QList>
+#include <QNetworkProxy>
 #include <QObject>
 #include <QString>
 #include <functional>
+
+class QNetworkAccessManager;
+class QUrl;
 
 namespace orv::gui {
 
@@ -18,13 +23,14 @@ class HttpGetter {
   virtual void get(const QString& url, Done done) = 0;
 };
 
-// HTTP/1.0 over a QTcpSocket: "GET <path>?<query> HTTP/1.0" with Host and User-Agent headers, no
-// cookies, no redirections followed; the server's closing of the connection ends the body.
-class TcpHttpGetter : public QObject, public HttpGetter {
+// Qt's network access with deliberate limits: plain http only (any other scheme fails without a
+// connection), the body of a 2xx answer only, no redirection followed, no cookies sent or kept,
+// no compression, at most kMaxResponseBytes, the whole request within `timeout_ms`. The system's
+// proxy settings apply (system_proxies_for).
+class NetworkHttpGetter : public QObject, public HttpGetter {
   Q_OBJECT
  public:
-  // `timeout_ms`: the whole request, connection included, must finish within it.
-  explicit TcpHttpGetter(int timeout_ms = 5000, QObject* parent = nullptr);
+  explicit NetworkHttpGetter(int timeout_ms = 5000, QObject* parent = nullptr);
 
   void get(const QString& url, Done done) override;
 
@@ -32,7 +38,12 @@ class TcpHttpGetter : public QObject, public HttpGetter {
   static constexpr qint64 kMaxResponseBytes = 64 * 1024;
 
  private:
+  QNetworkAccessManager* manager_;
   int timeout_ms_;
 };
+
+// The proxies the system's settings (the http_proxy and no_proxy variables, the desktop's proxy
+// settings) name for `url`; none for a loopback host, which a proxy could not reach.
+QList<QNetworkProxy> system_proxies_for(const QUrl& url);
 
 }  // namespace orv::gui

@@ -6,8 +6,11 @@
 
 #include "core/grid/row_commands.h"
 #include "core/text/window_captions.h"
+#include "gui/file_error_text.h"
+#include "gui/replace_document.h"
 #include "gui/services.h"
 #include "gui/widgets/access_grid.h"
+#include "gui/widgets/default_button.h"
 #include "gui/widgets/grid_window_frame.h"
 
 namespace orv::gui {
@@ -115,6 +118,7 @@ void TFKNXAccess::FormCreate() {
           });
   connect_grid_window_buttons(this);
   connect_grid_messages(this, ctx_, ACG_KNX_in_Write);
+  make_default_button(this, Btn_OK);
 
   setup_ = knx::window_setup(ctx_.product_type);
   apply_setup();
@@ -156,6 +160,7 @@ void TFKNXAccess::FormShow() {
 
   knx::LoadResult load;
   if (!ctx_.files.knx_access.empty()) load = knx::load_document(ctx_.files.knx_access);
+  read_whole_ = load.read_whole();
   int row = 1;
   for (const knx::ObjectRow& object : load.rows) {
     if (row > kRowCount) break;
@@ -221,10 +226,12 @@ bool TFKNXAccess::Controllo_dati() {
 
 void TFKNXAccess::Btn_OKClick() {
   if (!Controllo_dati()) return;
+  // The grid holds less than the document: it is not replaced unasked.
+  if (!may_replace_document(this, ctx_, ctx_.files.knx_access, read_whole_)) return;
   const Status saved = knx::save_document(ctx_.files.knx_access, object_rows(), setup_);
   if (saved) {
     // The user's rows are still in the grid: stay open so that nothing is lost.
-    prompter().error(this, QString::fromStdString(saved->message));
+    prompter().error(this, file_error_text(ctx_, *saved));
     return;
   }
   accept();

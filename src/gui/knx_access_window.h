@@ -70,6 +70,8 @@ class TFKNXAccess : public QDialog, public LanguageAware, public GridWindowContr
   AppContext& ctx_;
   MessagesOverWindow load_messages_;
   knx::WindowSetup setup_;
+  // The last showing read KNX_SetAccess.xml whole (or there was none); else OK asks first.
+  bool read_whole_ = true;
 };
 
 }  // namespace orv::gui

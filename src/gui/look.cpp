@@ -4,20 +4,25 @@
 #include <QLabel>
 #include <QMargins>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPalette>
 #include <QPushButton>
+#include <QSvgRenderer>
 #include <QVBoxLayout>
 #include <QWidget>
+
+// The pictures (resources/pictures.qrc) are compiled into this static library, which must
+// register them before the first use.
+static void register_pictures_once() {
+  Q_INIT_RESOURCE(pictures);
+}
 
 namespace orv::gui {
 namespace {
 
-const QColor kInk(60, 70, 80);
-const QColor kAccent(255, 128, 0);
-const QColor kBlue(47, 109, 181);
-const QColor kGreen(46, 139, 87);
-const QColor kRed(200, 55, 45);
+void register_pictures() {
+  static const bool registered = (register_pictures_once(), true);
+  (void)registered;
+}
 
 const char* const kStyleSheet = R"(
 QPushButton {
@@ -59,146 +64,41 @@ QTabBar::tab:hover { color: #d96200; }
 QToolTip { background-color: #ffffe1; color: #000000; border: 1px solid #a0a0a0; }
 )";
 
-void draw_glyph(QPainter& p, Glyph glyph) {
-  QPen pen(kInk, 1.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-  p.setPen(pen);
-  p.setBrush(Qt::NoBrush);
+// The picture of each glyph in the resources (resources/icons/<name>.svg).
+QString glyph_resource(Glyph glyph) {
   switch (glyph) {
-    case Glyph::New: {
-      QPainterPath page;
-      page.moveTo(3, 1.5);
-      page.lineTo(9.5, 1.5);
-      page.lineTo(13, 5);
-      page.lineTo(13, 14.5);
-      page.lineTo(3, 14.5);
-      page.closeSubpath();
-      p.setBrush(Qt::white);
-      p.drawPath(page);
-      p.drawLine(QPointF(9.5, 1.5), QPointF(9.5, 5));
-      p.drawLine(QPointF(9.5, 5), QPointF(13, 5));
-      p.setPen(QPen(kAccent, 2.0, Qt::SolidLine, Qt::RoundCap));
-      p.drawLine(QPointF(8, 7.5), QPointF(8, 12.5));
-      p.drawLine(QPointF(5.5, 10), QPointF(10.5, 10));
-      break;
-    }
-    case Glyph::Open: {
-      QPainterPath folder;
-      folder.moveTo(1.5, 3);
-      folder.lineTo(6, 3);
-      folder.lineTo(7.5, 4.5);
-      folder.lineTo(14.5, 4.5);
-      folder.lineTo(14.5, 13.5);
-      folder.lineTo(1.5, 13.5);
-      folder.closeSubpath();
-      p.setBrush(QColor(255, 196, 90));
-      p.drawPath(folder);
-      p.setBrush(QColor(255, 168, 40));
-      p.drawRect(QRectF(1.5, 6.5, 13, 7));
-      break;
-    }
-    case Glyph::Communication: {
-      p.drawLine(QPointF(2, 5), QPointF(13, 5));
-      p.drawLine(QPointF(10, 2.5), QPointF(13, 5));
-      p.drawLine(QPointF(10, 7.5), QPointF(13, 5));
-      p.setPen(QPen(kAccent, 1.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-      p.drawLine(QPointF(14, 11), QPointF(3, 11));
-      p.drawLine(QPointF(6, 8.5), QPointF(3, 11));
-      p.drawLine(QPointF(6, 13.5), QPointF(3, 11));
-      break;
-    }
-    case Glyph::KnxAccess: {
-      p.setBrush(Qt::white);
-      p.drawRect(QRectF(1.5, 2.5, 13, 11));
-      p.fillRect(QRectF(2.2, 3.2, 11.6, 2.6), kAccent);
-      p.drawLine(QPointF(1.5, 6), QPointF(14.5, 6));
-      p.drawLine(QPointF(1.5, 9.75), QPointF(14.5, 9.75));
-      p.drawLine(QPointF(6, 2.5), QPointF(6, 13.5));
-      p.drawLine(QPointF(10.5, 2.5), QPointF(10.5, 13.5));
-      break;
-    }
-    case Glyph::SetAccess: {
-      for (int i = 0; i < 3; ++i) {
-        const double y = 3.5 + i * 4.5;
-        p.setBrush(kAccent);
-        p.setPen(Qt::NoPen);
-        p.drawEllipse(QPointF(3, y), 1.5, 1.5);
-        p.setPen(pen);
-        p.drawLine(QPointF(6, y), QPointF(14, y));
-      }
-      break;
-    }
-    case Glyph::Update: {
-      p.setBrush(QColor(230, 232, 236));
-      p.drawRoundedRect(QRectF(1.5, 10.5, 13, 4), 1, 1);
-      p.setPen(QPen(kAccent, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-      p.drawLine(QPointF(8, 1.5), QPointF(8, 8.5));
-      p.drawLine(QPointF(5, 5.8), QPointF(8, 8.8));
-      p.drawLine(QPointF(11, 5.8), QPointF(8, 8.8));
-      break;
-    }
-    case Glyph::Info: {
-      p.setPen(Qt::NoPen);
-      p.setBrush(kBlue);
-      p.drawEllipse(QRectF(1, 1, 14, 14));
-      p.setBrush(Qt::white);
-      p.drawEllipse(QPointF(8, 4.6), 1.1, 1.1);
-      p.drawRoundedRect(QRectF(7, 6.8, 2, 5.8), 0.6, 0.6);
-      break;
-    }
-    case Glyph::Options: {
-      p.setPen(Qt::NoPen);
-      p.setBrush(kInk);
-      p.save();
-      p.translate(8, 8);
-      for (int i = 0; i < 8; ++i) {
-        p.drawRect(QRectF(-1.3, -7.2, 2.6, 3));
-        p.rotate(45);
-      }
-      p.restore();
-      p.drawEllipse(QPointF(8, 8), 5, 5);
-      p.setBrush(kAccent);
-      p.drawEllipse(QPointF(8, 8), 2.2, 2.2);
-      break;
-    }
-    case Glyph::Close: {
-      QPen power(kRed, 1.8, Qt::SolidLine, Qt::RoundCap);
-      p.setPen(power);
-      p.drawArc(QRectF(2.5, 3, 11, 11), 125 * 16, -250 * 16);
-      p.drawLine(QPointF(8, 1.5), QPointF(8, 7.5));
-      break;
-    }
-    case Glyph::Ok: {
-      p.setPen(QPen(kGreen, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-      p.drawPolyline(QPolygonF({QPointF(2.5, 8.5), QPointF(6.5, 12.5), QPointF(13.5, 3.5)}));
-      break;
-    }
-    case Glyph::Cancel: {
-      p.setPen(QPen(kRed, 2.2, Qt::SolidLine, Qt::RoundCap));
-      p.drawLine(QPointF(3.5, 3.5), QPointF(12.5, 12.5));
-      p.drawLine(QPointF(12.5, 3.5), QPointF(3.5, 12.5));
-      break;
-    }
+    case Glyph::New:
+      return QStringLiteral(":/icons/new.svg");
+    case Glyph::Open:
+      return QStringLiteral(":/icons/open.svg");
+    case Glyph::Communication:
+      return QStringLiteral(":/icons/communication.svg");
+    case Glyph::KnxAccess:
+      return QStringLiteral(":/icons/knx_access.svg");
+    case Glyph::SetAccess:
+      return QStringLiteral(":/icons/set_access.svg");
+    case Glyph::Update:
+      return QStringLiteral(":/icons/update.svg");
+    case Glyph::Info:
+      return QStringLiteral(":/icons/info.svg");
+    case Glyph::Options:
+      return QStringLiteral(":/icons/options.svg");
+    case Glyph::Close:
+      return QStringLiteral(":/icons/close.svg");
+    case Glyph::Ok:
+      return QStringLiteral(":/icons/ok.svg");
+    case Glyph::Cancel:
+      return QStringLiteral(":/icons/cancel.svg");
     case Glyph::Previous:
-    case Glyph::Next: {
-      p.setPen(QPen(kAccent, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-      const double d = glyph == Glyph::Next ? 1 : -1;
-      p.drawPolyline(QPolygonF(
-          {QPointF(8 - 2.5 * d, 2.5), QPointF(8 + 3 * d, 8), QPointF(8 - 2.5 * d, 13.5)}));
-      break;
-    }
-    case Glyph::Check: {
-      p.setPen(QPen(kBlue, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-      p.drawArc(QRectF(2.5, 2.5, 11, 11), 60 * 16, 280 * 16);
-      p.drawPolyline(QPolygonF({QPointF(10.5, 1.2), QPointF(11.2, 3.6), QPointF(8.6, 4.4)}));
-      break;
-    }
-    case Glyph::Frames: {
-      p.setBrush(Qt::white);
-      p.drawRect(QRectF(1.5, 3.5, 13, 9));
-      p.drawPolyline(QPolygonF({QPointF(1.5, 3.5), QPointF(8, 9), QPointF(14.5, 3.5)}));
-      break;
-    }
+      return QStringLiteral(":/icons/previous.svg");
+    case Glyph::Next:
+      return QStringLiteral(":/icons/next.svg");
+    case Glyph::Check:
+      return QStringLiteral(":/icons/check.svg");
+    case Glyph::Frames:
+      return QStringLiteral(":/icons/frames.svg");
   }
+  return {};
 }
 
 }  // namespace
@@ -314,20 +214,28 @@ DialogHeader make_dialog_header_column(QWidget* window, const QMargins& margins)
   return h;
 }
 
-QIcon glyph_icon(Glyph glyph, int size) {
+QPixmap picture(const QString& resource, int width, int height, qreal device_pixel_ratio) {
+  register_pictures();
+  QPixmap pixmap(qRound(width * device_pixel_ratio), qRound(height * device_pixel_ratio));
+  pixmap.fill(Qt::transparent);
+  QSvgRenderer renderer(resource);
+  QPainter painter(&pixmap);
+  painter.setRenderHint(QPainter::Antialiasing);
+  renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(pixmap.size())));
+  painter.end();
+  pixmap.setDevicePixelRatio(device_pixel_ratio);
+  return pixmap;
+}
+
+QIcon picture_icon(const QString& resource, int size) {
   QIcon icon;
-  for (const int scale : {1, 2}) {
-    QPixmap pixmap(size * scale, size * scale);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.scale(size * scale / 16.0, size * scale / 16.0);
-    draw_glyph(painter, glyph);
-    painter.end();
-    pixmap.setDevicePixelRatio(scale);
-    icon.addPixmap(pixmap);
-  }
+  for (const int scale : {1, 2})
+    icon.addPixmap(picture(resource, size, size, scale));
   return icon;
+}
+
+QIcon glyph_icon(Glyph glyph, int size) {
+  return picture_icon(glyph_resource(glyph), size);
 }
 
 QPushButton* make_button(QWidget* parent, const char* name, Glyph glyph) {
@@ -350,56 +258,14 @@ QPushButton* make_icon_button(QWidget* parent, const char* name, Glyph glyph, in
 }
 
 QPixmap maker_logo(int width, int height) {
-  QPixmap pixmap(width, height);
-  pixmap.fill(Qt::transparent);
-  QPainter p(&pixmap);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.scale(width / 80.0, height / 80.0);
-  p.setPen(Qt::NoPen);
-  p.setBrush(kAccent);
-  p.drawRoundedRect(QRectF(2, 2, 76, 76), 14, 14);
-  p.setBrush(Qt::white);
-  QPainterPath a;
-  a.moveTo(40, 12);
-  a.lineTo(62, 58);
-  a.lineTo(52, 58);
-  a.lineTo(40, 31);
-  a.lineTo(28, 58);
-  a.lineTo(18, 58);
-  a.closeSubpath();
-  p.drawPath(a);
-  p.drawRect(QRectF(31, 44, 18, 6));
-  QFont font = window_font();
-  font.setPixelSize(9);
-  font.setBold(true);
-  font.setLetterSpacing(QFont::AbsoluteSpacing, 1);
-  p.setFont(font);
-  p.setPen(Qt::white);
-  p.drawText(QRectF(2, 60, 76, 14), Qt::AlignCenter, QStringLiteral("ARVELON"));
-  return pixmap;
+  return picture(QStringLiteral(":/logos/arvelon.svg"), width, height);
 }
 
 QPixmap brand_logo(int width, int height) {
-  QPixmap pixmap(width, height);
-  pixmap.fill(Qt::transparent);
-  QPainter p(&pixmap);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(Qt::NoPen);
-  p.setBrush(QColor(24, 62, 110));
-  p.drawRoundedRect(QRectF(1, 1, width - 2, height - 2), 8, 8);
-  p.setBrush(QColor(0, 170, 200));
-  const double r = height * 0.28;
-  p.drawEllipse(QPointF(height * 0.5, height * 0.5), r, r);
-  p.setBrush(QColor(24, 62, 110));
-  p.drawEllipse(QPointF(height * 0.5, height * 0.5), r * 0.5, r * 0.5);
-  QFont font = window_font();
-  font.setPixelSize(static_cast<int>(height * 0.42));
-  font.setBold(true);
-  p.setFont(font);
-  p.setPen(Qt::white);
-  p.drawText(QRectF(height * 0.95, 0, width - height, height), Qt::AlignVCenter | Qt::AlignLeft,
-             QStringLiteral("Quorvan"));
-  return pixmap;
+  // The name needs a wide place; a square one shows the ring alone.
+  return picture(width >= 2 * height ? QStringLiteral(":/logos/quorvan.svg")
+                                     : QStringLiteral(":/logos/quorvan_mark.svg"),
+                 width, height);
 }
 
 QString link_caption(const QString& target, const QString& text) {

@@ -1,5 +1,5 @@
 // The shared look of every window: background colour, font, flat buttons that turn orange while
-// pressed, and the small pictures drawn for buttons and logos.
+// pressed, and the pictures of buttons and logos (SVG files in resources/, compiled in).
 #pragma once
 
 #include <QColor>
@@ -73,7 +73,13 @@ enum class Glyph {
   Frames,
 };
 
-// A small picture for a button, drawn in the program's colours.
+// A picture of the resources (":/icons/ok.svg") drawn at `width` x `height` device-independent
+// pixels, stretched to fill them.
+QPixmap picture(const QString& resource, int width, int height, qreal device_pixel_ratio = 1);
+// A square picture as an icon `size` pixels wide, for normal and double-density screens.
+QIcon picture_icon(const QString& resource, int size);
+
+// A small picture for a button, in the program's colours (resources/icons/).
 QIcon glyph_icon(Glyph glyph, int size = 16);
 
 // A push button with an icon and the program's flat look; `name` is its member name and
@@ -83,7 +89,9 @@ QPushButton* make_button(QWidget* parent, const char* name, Glyph glyph);
 // A square button with only a large icon (the header buttons of the main window).
 QPushButton* make_icon_button(QWidget* parent, const char* name, Glyph glyph, int size);
 
-// The maker's logo and the partner brand's logo, drawn at `width` x `height`.
+// The maker's logo and the partner brand's logo, drawn at `width` x `height` (resources/logos/).
+// The brand's name needs a place at least twice as wide as high; a narrower one shows its ring
+// alone.
 QPixmap maker_logo(int width, int height);
 QPixmap brand_logo(int width, int height);
 

@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
 
   orv::gui::MessageBoxPrompter prompter;
   orv::gui::DesktopUrlOpener opener;
-  orv::gui::TcpHttpGetter http;
+  orv::gui::NetworkHttpGetter http;
   orv::gui::SystemEchoClient echo;
   orv::gui::QProcessStarter process;
 

@@ -9,6 +9,7 @@
 
 #include "core/version/version.h"
 #include "gui/about_dialog.h"
+#include "gui/file_error_text.h"
 #include "gui/look.h"
 #include "gui/new_project_dialog.h"
 #include "gui/open_conf_dialog.h"
@@ -349,6 +350,10 @@ void TFOrvendaleFirmWare::Set_Lang() {
 
 void TFOrvendaleFirmWare::Change_Language() {
   Set_Lang();
+  // Set_Lang leaves the configuration box and the update notice alone; a switch shows them in the
+  // new language too.
+  show_configuration_box();
+  if (LL_Update->isVisibleTo(this)) show_update_notice();
   for (LanguageAware* window : language_windows_)
     window->Set_Lang();
 }
@@ -356,8 +361,7 @@ void TFOrvendaleFirmWare::Change_Language() {
 bool TFOrvendaleFirmWare::Save_Setting() {
   const Status status = write_settings(settings_path(ctx_.folders), ctx_.settings);
   if (!status) return true;
-  window_prompter(ctx_).error(this, QStringLiteral("Error! Settings not saved: ") +
-                                        QString::fromStdString(status->message));
+  window_prompter(ctx_).error(this, ctx_.text(1810) + file_error_text(ctx_, *status));
   return false;
 }
 
@@ -426,7 +430,7 @@ void TFOrvendaleFirmWare::Timer_UpdateTimer() {
   Timer_Update->stop();
   version_check_->run([this](bool newer) {
     if (newer) {
-      LL_Update->setText(link_caption(version_check_->download_link(), ctx_.text(19)));
+      show_update_notice();
       LL_Update->show();
     } else {
       LL_Update->hide();
@@ -452,6 +456,10 @@ void TFOrvendaleFirmWare::show_configuration_box() {
     L_Name_Conf->setText(ctx_.text(9));
     L_Name_Conf_L2->setText(ctx_.text(10));
   }
+}
+
+void TFOrvendaleFirmWare::show_update_notice() {
+  LL_Update->setText(link_caption(version_check_->download_link(), ctx_.text(19)));
 }
 
 void TFOrvendaleFirmWare::show_error(int text) {

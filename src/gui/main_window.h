@@ -130,6 +130,8 @@ class TFOrvendaleFirmWare : public QWidget, public LanguageAware {
   void base_layout();
   void type_layout();
   void show_configuration_box();
+  // LL_Update's link to the newer version, in the loaded language.
+  void show_update_notice();
   void show_error(int text);
 
   AppContext& ctx_;

@@ -8,8 +8,11 @@
 #include <algorithm>
 
 #include "core/modbus/modbus_check.h"
+#include "gui/file_error_text.h"
+#include "gui/replace_document.h"
 #include "gui/services.h"
 #include "gui/widgets/access_grid.h"
+#include "gui/widgets/default_button.h"
 #include "gui/widgets/grid_window_frame.h"
 
 namespace orv::gui {
@@ -91,6 +94,7 @@ ModbusAccessWindow::ModbusAccessWindow(AppContext& ctx, ModbusMaster master,
   connect(PageControl1, &QTabWidget::currentChanged, this, [this] { active_grid()->setFocus(); });
 
   connect_grid_window_buttons(this);
+  make_default_button(this, Btn_OK);
   // Subclasses finish FormCreate (Set_Lang, size) in their constructors.
 }
 
@@ -183,6 +187,7 @@ void ModbusAccessWindow::FormShow() {
   NByte_OUT = kModbusDataAreaBytes;
   ModbusAccessLoad load;
   if (!document_path().empty()) load = load_modbus_access(document_path(), master_);
+  read_whole_ = load.read_whole();
   load_table(ACG_Modbus_Read, ModbusList::Read, load.rows.read);
   load_table(ACG_Modbus_Write, ModbusList::Write, load.rows.write);
   Copy_Marks.clear();
@@ -235,10 +240,12 @@ bool ModbusAccessWindow::Controllo_dati() {
 
 void ModbusAccessWindow::Btn_OKClick() {
   if (!Controllo_dati()) return;
+  // The grids hold less than the document: it is not replaced unasked.
+  if (!may_replace_document(this, ctx_, document_path(), read_whole_)) return;
   const Status saved = save_modbus_access(document_path(), requests(), ctx_.product_type);
   if (saved) {
     // The user's requests are still in the grids: stay open so that nothing is lost.
-    prompter().error(this, QString::fromStdString(saved->message));
+    prompter().error(this, file_error_text(ctx_, *saved));
     return;
   }
   accept();

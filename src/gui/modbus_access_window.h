@@ -93,6 +93,8 @@ class ModbusAccessWindow : public QDialog, public LanguageAware, public GridWind
   ModbusWindowTexts texts_;
   MessagesOverWindow load_messages_;
   int width_;
+  // The last showing read the document whole (or there was none); else OK asks first.
+  bool read_whole_ = true;
 };
 
 }  // namespace orv::gui

@@ -7,6 +7,8 @@
 #include "core/text/window_captions.h"
 #include "gui/look.h"
 #include "gui/services.h"
+#include "gui/widgets/default_button.h"
+#include "gui/widgets/document_text_input.h"
 
 namespace orv::gui {
 
@@ -23,9 +25,6 @@ TFNew_Project::TFNew_Project(AppContext& ctx, QWidget* parent) : QDialog(parent)
   E_New_Proj = new QLineEdit(this);
   E_New_Proj->setObjectName(QStringLiteral("E_New_Proj"));
   E_New_Proj->setGeometry(12, 80, 307, 24);
-  // E_New_ProjKeyPress: Enter acts as OK. No button is the dialog's default, so Enter runs
-  // Btn_OKClick exactly once.
-  connect(E_New_Proj, &QLineEdit::returnPressed, this, &TFNew_Project::Btn_OKClick);
 
   P_Button = new QWidget(this);
   P_Button->setObjectName(QStringLiteral("P_Button"));
@@ -36,6 +35,10 @@ TFNew_Project::TFNew_Project(AppContext& ctx, QWidget* parent) : QDialog(parent)
   Btn_Cancel->setGeometry(225, 6, 96, 30);
   connect(Btn_OK, &QPushButton::clicked, this, &TFNew_Project::Btn_OKClick);
   connect(Btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
+  // E_New_ProjKeyPress: Enter in the name is the OK button, the dialog's default.
+  make_default_button(this, Btn_OK);
+  // The name goes into the settings file.
+  accept_document_text_only(E_New_Proj);
 
   FormCreate();
 }

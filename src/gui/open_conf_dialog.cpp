@@ -8,6 +8,7 @@
 
 #include "core/text/window_captions.h"
 #include "gui/look.h"
+#include "gui/widgets/default_button.h"
 
 namespace orv::gui {
 
@@ -30,6 +31,12 @@ TFOpenConf::TFOpenConf(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_
   connect(ListBox1, &QListWidget::currentRowChanged, this, [this] {
     if (!filling_) ListBox1Click();
   });
+  // A double click opens the entry (its first click chose it); Enter is the OK button's.
+  connect(ListBox1, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
+    if (item == nullptr) return;
+    Name_Conf = item->text();
+    accept();
+  });
 
   P_Button = new QWidget(this);
   P_Button->setObjectName(QStringLiteral("P_Button"));
@@ -44,6 +51,7 @@ TFOpenConf::TFOpenConf(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_
   button_layout->addWidget(Btn_Cancel);
   connect(Btn_OK, &QPushButton::clicked, this, &QDialog::accept);
   connect(Btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
+  make_default_button(this, Btn_OK);
 
   auto* body = new QVBoxLayout;
   body->setContentsMargins(12, 10, 12, 10);

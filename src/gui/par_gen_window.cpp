@@ -6,7 +6,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPalette>
 #include <QPushButton>
 #include <QScreen>
@@ -18,8 +17,12 @@
 #include "core/parameters/par_gen_checks.h"
 #include "core/parameters/par_gen_elements.h"
 #include "core/text/window_captions.h"
+#include "gui/file_error_text.h"
 #include "gui/look.h"
+#include "gui/replace_document.h"
 #include "gui/services.h"
+#include "gui/widgets/default_button.h"
+#include "gui/widgets/document_text_input.h"
 #include "gui/widgets/grid_window_frame.h"
 #include "gui/widgets/octet_keys.h"
 
@@ -95,27 +98,9 @@ QCheckBox { color: #2d3640; }
 
 // A small triangle in a box: pointing up to collapse, down to expand.
 QIcon toggle_icon(bool collapse) {
-  const int size = 11;
-  QPixmap pixmap(size * 2, size * 2);
-  pixmap.fill(Qt::transparent);
-  QPainter p(&pixmap);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.scale(2.0, 2.0);
-  p.setPen(QPen(QColor(160, 154, 132), 1.0));
-  p.setBrush(Qt::white);
-  p.drawRoundedRect(QRectF(0.5, 0.5, size - 1, size - 1), 1.5, 1.5);
-  p.setPen(Qt::NoPen);
-  p.setBrush(QColor(255, 128, 0));
-  QPolygonF arrow;
-  if (collapse) {
-    arrow << QPointF(2.5, 7.0) << QPointF(8.5, 7.0) << QPointF(5.5, 3.5);
-  } else {
-    arrow << QPointF(2.5, 4.0) << QPointF(8.5, 4.0) << QPointF(5.5, 7.5);
-  }
-  p.drawPolygon(arrow);
-  p.end();
-  pixmap.setDevicePixelRatio(2.0);
-  return QIcon(pixmap);
+  return picture_icon(
+      collapse ? QStringLiteral(":/icons/collapse.svg") : QStringLiteral(":/icons/expand.svg"),
+      kToggleSize);
 }
 
 // A check box caption that does not fit on one line is broken at the last blank that fits.
@@ -204,6 +189,8 @@ TFParGen::TFParGen(AppContext& ctx, QWidget* parent)
   }
   for (QLineEdit* edit : octet_edits_)
     octet_keys_->watch(edit);
+  make_default_button(this, Btn_OK);
+  accept_document_text_only_in(this);
 
   FormCreate();
 }
@@ -728,15 +715,12 @@ void TFParGen::FormActivate() {
 }
 
 void TFParGen::FormShow() {
-  // 1. The document, or the defaults when it is missing or cannot be parsed.
-  Result<ParGenValues> loaded = load_par_gen(ctx_.files.par_gen, ctx_.product_type);
-  if (loaded) {
-    loaded_ = *loaded;
-  } else {
-    loaded_ = ParGenValues(ctx_.product_type);
-  }
+  // 1. The document, or the defaults when it is missing or cannot be read.
+  ParGenLoad loaded = load_par_gen_window(ctx_.files.par_gen, ctx_.product_type);
+  loaded_ = std::move(loaded.values);
+  read_whole_ = loaded.read_whole;
   fill(loaded_);
-  if (!loaded) load_messages_.error(QString::fromStdString(loaded.error().message));
+  if (loaded.error) prompter().error(this, QString::fromStdString(loaded.error->message));
   // 2. Layout (the expanded flags are kept from the last showing).
   Move_GroupBoxs();
   // 3. Filling fired the change events.
@@ -781,10 +765,12 @@ bool TFParGen::Controllo_Dati() {
 
 void TFParGen::Btn_OKClick() {
   if (!Controllo_Dati()) return;
+  // A document shown as defaults because it could not be read is not replaced unasked.
+  if (!may_replace_document(this, ctx_, ctx_.files.par_gen, read_whole_)) return;
   const Status saved = save_par_gen(ctx_.files.par_gen, values());
   if (saved) {
     // The entries are still in the window: stay open so that nothing is lost.
-    prompter().error(this, QString::fromStdString(saved->message));
+    prompter().error(this, file_error_text(ctx_, *saved));
     return;
   }
   accept();

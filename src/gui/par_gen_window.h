@@ -247,6 +247,8 @@ class TFParGen : public QDialog, public LanguageAware {
   OctetKeys* octet_keys_;
   // What the last showing read: the elements no control of this window holds go back unchanged.
   ParGenValues loaded_;
+  // The last showing read ParGen.xml whole (or there was none); else OK asks before replacing it.
+  bool read_whole_ = true;
   std::deque<Box> boxes_;    // every box the window builds
   std::vector<Box*> stack_;  // the product type's boxes, top to bottom
   std::vector<std::pair<std::string, QWidget*>> bindings_;  // element -> control

@@ -67,11 +67,12 @@ QList<qint64> QProcessStarter::still_running() const {
   return ids;
 }
 
-StartOutcome QProcessStarter::start_and_wait(QWidget* parent, const QString& program,
-                                             const QStringList& arguments,
-                                             const QString& working_dir, bool hidden) {
+StartResult QProcessStarter::start_and_wait(QWidget* parent, const QString& program,
+                                            const QStringList& arguments,
+                                            const QString& working_dir, bool hidden,
+                                            const WaitLabel& label) {
   const QFileInfo file(program);
-  if (!file.exists() || file.isDir()) return StartOutcome::Missing;
+  if (!file.exists() || file.isDir()) return {StartOutcome::Missing};
 
   auto* process = new QProcess(this);
   process->setProgram(file.absoluteFilePath());
@@ -92,7 +93,7 @@ StartOutcome QProcessStarter::start_and_wait(QWidget* parent, const QString& pro
   process->start();
   if (!process->waitForStarted()) {
     delete process;
-    return StartOutcome::FailedToStart;
+    return {StartOutcome::FailedToStart};
   }
 
   QElapsedTimer clock;
@@ -104,8 +105,8 @@ StartOutcome QProcessStarter::start_and_wait(QWidget* parent, const QString& pro
   auto show_elapsed = [&] {
     const qint64 seconds = clock.elapsed() / 1000;
     dialog.setValue(static_cast<int>(std::min<qint64>(seconds, limit_s)));
-    dialog.setLabelText(
-        QStringLiteral("%1\n%2 s / %3 s").arg(file.completeBaseName()).arg(seconds).arg(limit_s));
+    dialog.setLabelText(label ? label(seconds, limit_s)
+                              : QStringLiteral("%1 s / %2 s").arg(seconds).arg(limit_s));
   };
   show_elapsed();
 
@@ -127,8 +128,10 @@ StartOutcome QProcessStarter::start_and_wait(QWidget* parent, const QString& pro
   dialog.hide();
 
   if (process->state() == QProcess::NotRunning) {
+    StartResult ended{StartOutcome::Ended, process->exitCode(),
+                      process->exitStatus() != QProcess::NormalExit};
     process->deleteLater();
-    return StartOutcome::Ended;
+    return ended;
   }
   // Still running: no longer waited for, and forgotten once it ends.
   outlived_.append(process);
@@ -136,28 +139,34 @@ StartOutcome QProcessStarter::start_and_wait(QWidget* parent, const QString& pro
     outlived_.removeOne(process);
     process->deleteLater();
   });
-  return StartOutcome::TimedOut;
+  return {StartOutcome::TimedOut};
 }
 
 QString updater_program(const AppContext& ctx) {
   return QFileInfo(updater_program_path(ctx.folders.program, ctx.product_type)).filePath();
 }
 
-StartOutcome Start_Program(AppContext& ctx, QWidget* parent, const QString& NomeSW,
-                           const QStringList& Parameter, int tipo) {
-  auto report = [&](const QString& text) { window_prompter(ctx).error(parent, text); };
+QString updater_wait_label(const AppContext& ctx, qint64 seconds, int limit_seconds) {
+  return ctx.text(1820) + QString::number(seconds) + ctx.text(1821) +
+         QString::number(limit_seconds) + ctx.text(1822);
+}
+
+StartResult Start_Program(AppContext& ctx, QWidget* parent, const QString& NomeSW,
+                          const QStringList& Parameter, int tipo) {
+  auto report = [&](int text) { window_prompter(ctx).error(parent, ctx.text(text) + NomeSW); };
   if (ctx.services.process == nullptr) {
-    report(QStringLiteral("Error! Program could not be started: ") + NomeSW);
-    return StartOutcome::FailedToStart;
+    report(1812);
+    return {StartOutcome::FailedToStart};
   }
-  const StartOutcome outcome = ctx.services.process->start_and_wait(
-      parent, NomeSW, Parameter, QFileInfo(NomeSW).absolutePath(), tipo != 0);
-  if (outcome == StartOutcome::Missing) {
-    report(QStringLiteral("Error! Program not found: ") + NomeSW);
-  } else if (outcome == StartOutcome::FailedToStart) {
-    report(QStringLiteral("Error! Program could not be started: ") + NomeSW);
+  const StartResult result = ctx.services.process->start_and_wait(
+      parent, NomeSW, Parameter, QFileInfo(NomeSW).absolutePath(), tipo != 0,
+      [&ctx](qint64 seconds, int limit) { return updater_wait_label(ctx, seconds, limit); });
+  if (result.outcome == StartOutcome::Missing) {
+    report(1811);
+  } else if (result.outcome == StartOutcome::FailedToStart) {
+    report(1812);
   }
-  return outcome;
+  return result;
 }
 
 }  // namespace orv::gui

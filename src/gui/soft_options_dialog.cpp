@@ -15,6 +15,7 @@
 #include "gui/services.h"
 #include "gui/version_check.h"
 #include "gui/widgets/clickable_label.h"
+#include "gui/widgets/default_button.h"
 
 namespace orv::gui {
 namespace {
@@ -106,6 +107,7 @@ TFSoftOptions::TFSoftOptions(AppContext& ctx, TFOrvendaleFirmWare& main)
   Btn_Cancel->setGeometry(394, 4, 96, 30);
   connect(Btn_OK, &QPushButton::clicked, this, &TFSoftOptions::Btn_OKClick);
   connect(Btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
+  make_default_button(this, Btn_OK);
 
   FormCreate();
 }
@@ -132,6 +134,7 @@ void TFSoftOptions::FormShow() {
   CB_Update->setChecked(ctx_.settings.Enable_Update);
   Update_CheckBox();
   LL_Check_Update->hide();
+  check_answer_ = CheckAnswer::None;
   PC_Options->setCurrentWidget(TS_Language);
 }
 
@@ -149,6 +152,16 @@ void TFSoftOptions::Set_Lang() {
   Btn_Check_Update->setText(ctx_.text(49));
   Btn_OK->setText(ctx_.text(50));
   Btn_Cancel->setText(ctx_.text(51));
+  // The answer of a check already shown changes language with the rest.
+  if (check_answer_ != CheckAnswer::None) show_check_answer();
+}
+
+void TFSoftOptions::show_check_answer() {
+  if (check_answer_ == CheckAnswer::Newer) {
+    LL_Check_Update->setText(link_caption(main_.version_check().download_link(), ctx_.text(52)));
+  } else if (check_answer_ == CheckAnswer::Latest) {
+    LL_Check_Update->setText(ctx_.text(53).toHtmlEscaped());
+  }
 }
 
 void TFSoftOptions::Create_Lang_List() {
@@ -242,12 +255,8 @@ void TFSoftOptions::Btn_Check_UpdateClick() {
   QPointer<TFSoftOptions> self(this);
   Check_Version([self](bool newer) {
     if (!self) return;
-    if (newer) {
-      self->LL_Check_Update->setText(
-          link_caption(self->main_.version_check().download_link(), self->ctx_.text(52)));
-    } else {
-      self->LL_Check_Update->setText(self->ctx_.text(53).toHtmlEscaped());
-    }
+    self->check_answer_ = newer ? CheckAnswer::Newer : CheckAnswer::Latest;
+    self->show_check_answer();
     self->LL_Check_Update->show();
     self->checking_ = false;
     self->Update_CheckBox();

@@ -75,10 +75,15 @@ class TFSoftOptions : public QDialog, public LanguageAware {
 
  private:
   int page_count() const;
+  // LL_Check_Update's text for the answer of the last check, in the loaded language.
+  void show_check_answer();
+
+  enum class CheckAnswer { None, Newer, Latest };
 
   AppContext& ctx_;
   TFOrvendaleFirmWare& main_;
   bool checking_ = false;
+  CheckAnswer check_answer_ = CheckAnswer::None;
 };
 
 }  // namespace orv::gui

@@ -1,5 +1,6 @@
 #include "gui/update_device.h"
 
+#include "gui/file_error_text.h"
 #include "gui/services.h"
 
 namespace orv::gui {
@@ -13,7 +14,10 @@ void UpdateDeviceStep::Update_Device() {
       compiler_.Compile_Bin(ctx_.Conf_Folder, ctx_.product_type, ctx_.decimal_separator);
   if (!compiled) return report(compiled.error());
   // Save_Bin: bin/bank.bin, whole and atomically.
-  if (const Status saved = compiler_.Save_Bin(ctx_.Conf_Folder)) return report(*saved);
+  if (const Status saved = compiler_.Save_Bin(ctx_.Conf_Folder)) {
+    window_prompter(ctx_).error(parent_, file_error_text(ctx_, *saved));
+    return;
+  }
   if (window_ != nullptr) window_->exec();
 }
 

@@ -43,6 +43,27 @@ TEST(CompileCommand, ProductTypeAndOutputFile) {
   EXPECT_EQ(eq.code, 0) << eq.err;
 }
 
+// Both separators are read as the decimal point: the option is accepted and checked, changes
+// nothing, and says so in the help of both commands that take it.
+TEST(CompileCommand, DecimalSeparatorChangesNothingAndSaysSo) {
+  TempDir dir;
+  const fs::path folder = config(dir, "type4_custom");  // a factor written "0.5"
+  ASSERT_EQ(cli({"compile", folder.string(), "--decimal-separator", ","}).code, 0);
+  const std::string comma = dir.read("type4_custom/bin/bank.bin");
+  ASSERT_EQ(cli({"compile", folder.string(), "--decimal-separator", "."}).code, 0);
+  EXPECT_EQ(dir.read("type4_custom/bin/bank.bin"), comma);
+  ASSERT_EQ(cli({"compile", folder.string()}).code, 0);
+  EXPECT_EQ(dir.read("type4_custom/bin/bank.bin"), comma);
+  for (const char* command : {"compile", "validate"}) {
+    const auto help = cli({command, "--help"});
+    EXPECT_EQ(help.code, 0);
+    EXPECT_NE(help.out.find("--decimal-separator C    \",\" or \".\"; accepted and checked, but it "
+                            "changes nothing"),
+              std::string::npos)
+        << help.out;
+  }
+}
+
 TEST(CompileCommand, CompilingTwiceGivesIdenticalFiles) {
   TempDir dir;
   const fs::path folder = config(dir, "type4_custom");

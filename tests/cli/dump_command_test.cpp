@@ -2,9 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "cli/commands.h"
 #include "cli/image_commands_support.h"
 
 namespace orv {
@@ -21,6 +24,16 @@ fs::path compiled(const TempDir& dir, const std::string& name, const std::string
   const auto r = cli({"compile", folder.string(), "--product-type", type});
   EXPECT_EQ(r.code, 0) << r.err;
   return folder / "bin" / "bank.bin";
+}
+
+using Json = nlohmann::ordered_json;
+
+// The member names of a JSON object, in their order.
+std::vector<std::string> keys(const Json& object) {
+  std::vector<std::string> names;
+  for (const auto& [name, value] : object.items())
+    names.push_back(name);
+  return names;
 }
 
 bool has(const std::string& text, const std::string& part) {
@@ -61,26 +74,90 @@ TEST(DumpCommand, JsonHoldsTheSameInSnakeCase) {
     EXPECT_TRUE(has(r.out, part)) << part << "\n" << r.out;
   }
   EXPECT_FALSE(has(r.out, "modbus_requests"));
-  // Brackets balance outside strings: a cheap check that the object is whole.
-  int depth = 0;
-  bool in_string = false;
-  for (std::size_t i = 0; i < r.out.size(); ++i) {
-    const char c = r.out[i];
-    if (in_string) {
-      if (c == '\\')
-        ++i;
-      else if (c == '"')
-        in_string = false;
-    } else if (c == '"') {
-      in_string = true;
-    } else if (c == '{' || c == '[') {
-      ++depth;
-    } else if (c == '}' || c == ']') {
-      --depth;
-      ASSERT_GE(depth, 0);
+
+  // One JSON value, its members in the documented order.
+  const Json j = Json::parse(r.out);
+  EXPECT_EQ(keys(j),
+            (std::vector<std::string>{"file", "product_type", "length", "sum", "stored_sum",
+                                      "sum_ok", "general_parameters", "knx_objects"}));
+  EXPECT_EQ(j["file"], image.string());
+  const std::vector<std::string> parameters = keys(j["general_parameters"]);
+  const std::vector<std::string> start(parameters.begin(), parameters.begin() + 5);
+  EXPECT_EQ(start, (std::vector<std::string>{"can_bit_rate", "fixed_12", "fixed_16", "ip_address",
+                                             "ip_address_text"}));
+  EXPECT_EQ(j["general_parameters"]["knx_table_address_text"], "0x62000");
+  ASSERT_EQ(j["knx_objects"].size(), 2u);
+  const Json& first = j["knx_objects"][0];
+  EXPECT_EQ(keys(first), (std::vector<std::string>{"index",
+                                                   "poll_time",
+                                                   "timeout",
+                                                   "priority",
+                                                   "priority_name",
+                                                   "length",
+                                                   "flags",
+                                                   "on_change",
+                                                   "retest",
+                                                   "on_command",
+                                                   "extended",
+                                                   "group_destination",
+                                                   "bit_mode",
+                                                   "format",
+                                                   "format_name",
+                                                   "apci",
+                                                   "apci_name",
+                                                   "source_address",
+                                                   "source_address_text",
+                                                   "destination_address",
+                                                   "destination_address_text",
+                                                   "position",
+                                                   "data_byte",
+                                                   "data_bit",
+                                                   "multiplication_factor"}));
+  EXPECT_TRUE(first["group_destination"].is_boolean());
+  EXPECT_TRUE(first["data_bit"].is_number_integer());
+  EXPECT_TRUE(j["knx_objects"][1]["multiplication_factor"].is_number());
+}
+
+// A file name that is not UTF-8 (a Latin-1 name, a cut sequence, stray bytes) still gives valid
+// JSON: each invalid byte sequence becomes U+FFFD and the rest of the name stays as it is.
+TEST(DumpCommand, JsonIsValidForEveryFileName) {
+  TempDir dir;
+  compiled(dir, "type4_custom");
+  const std::string bytes = dir.read("type4_custom/bin/bank.bin");
+  const std::string fffd = "\xEF\xBF\xBD";
+  struct Case {
+    const char* name;
+    std::string file;
+    std::string shown;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"UTF-8 kept", "Anlage-\xC3\xBC.bin", "Anlage-\xC3\xBC.bin"},
+           {"Latin-1 letter", "caf\xE9.bin", "caf" + fffd + ".bin"},
+           {"cut sequence before a dot", "x\xE2\x82.bin", "x" + fffd + ".bin"},
+           {"cut sequence at the end", "x\xF0\x9F\x98", "x" + fffd},
+           {"two stray bytes", "\xFF\xFE", fffd + fffd},
+           {"encoded surrogate", "\xED\xA0\x80", fffd + fffd + fffd},
+           {"quote, backslash, control", "a\"b\\c\x01\n", "a\"b\\c\x01\n"},
+       }) {
+    std::ostringstream out;
+    std::ostringstream err;
+    EXPECT_EQ(cli::dump_image(c.file, bytes, 4, true, cli::Io{out, err, 4}), 0) << c.name;
+    if (!Json::accept(out.str())) {
+      ADD_FAILURE() << c.name << ": not JSON\n" << out.str();
+      continue;
     }
+    EXPECT_EQ(Json::parse(out.str())["file"], c.shown) << c.name;
   }
-  EXPECT_EQ(depth, 0);
+
+  // The whole command, on an image whose file name is Latin-1.
+  const fs::path latin1 = dir.write(
+      "Stra\xDF"
+      "e.bin",
+      bytes);
+  const auto r = cli({"dump", latin1.string(), "--json"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  ASSERT_TRUE(Json::accept(r.out)) << r.out;
+  EXPECT_EQ(Json::parse(r.out)["file"], (dir.path() / ("Stra" + fffd + "e.bin")).string());
 }
 
 TEST(DumpCommand, ModbusRequestsOfTheMasterTypes) {

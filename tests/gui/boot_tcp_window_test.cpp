@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 
@@ -38,6 +39,7 @@ namespace {
 const QString kFound = QStringLiteral("Device Found!");
 const QString kNotFound = QStringLiteral("Device Not Found!");
 const QString kCheckAddress = QStringLiteral("Error!!! Check the Ip Address");
+const QString kNotPermitted = QStringLiteral("Ping not permitted!");
 const QString kNotInNetwork = QStringLiteral("Device not found in network");
 
 QString screenshot_dir() {
@@ -194,24 +196,46 @@ class BootTcpWindowTest : public QObject {
 
   // The loop: echoes until two successes or more than 10 s since the start; the verdict is that
   // of the last reply. Script letters: R reply, E reply without data, T time-out (400 ms),
-  // U unresolvable, P the system refuses the socket; after the script every echo times out.
+  // U unresolvable, P the system refuses the socket, F it refuses the send, N the network is
+  // unreachable, S no socket; after the script every echo times out.
   void pingLoop_data() {
     QTest::addColumn<QString>("script");
     QTest::addColumn<QString>("verdict");
     QTest::addColumn<bool>("found");
     QTest::addColumn<int>("echoes");
-    QTest::addColumn<int>("errorBoxes");
-    QTest::newRow("two replies: found after two echoes") << "RR" << kFound << true << 2 << 0;
+    QTest::addColumn<QString>("box");  // the error box's text, empty for none
+    const QString none;
+    QTest::newRow("two replies: found after two echoes") << "RR" << kFound << true << 2 << none;
     QTest::newRow("first reply then silence: not found after 10 s")
-        << "R" << kNotFound << false << 26 << 0;
-    QTest::newRow("no reply at all: not found after 10 s") << "" << kNotFound << false << 26 << 0;
-    QTest::newRow("successes need not be consecutive") << "RTR" << kFound << true << 3 << 0;
+        << "R" << kNotFound << false << 26 << none;
+    QTest::newRow("no reply at all: not found after 10 s")
+        << "" << kNotFound << false << 26 << none;
+    QTest::newRow("successes need not be consecutive") << "RTR" << kFound << true << 3 << none;
     QTest::newRow("replies without data count as no reply")
-        << "EEE" << kNotFound << false << 28 << 0;
-    QTest::newRow("unresolvable text: text 71 at once") << "U" << kCheckAddress << false << 1 << 0;
-    QTest::newRow("failure after a reply: text 71") << "RU" << kCheckAddress << false << 2 << 0;
-    QTest::newRow("system refuses the echo: text 71 and the reason")
-        << "P" << kCheckAddress << false << 1 << 1;
+        << "EEE" << kNotFound << false << 28 << none;
+    QTest::newRow("unresolvable text: text 71 at once")
+        << "U" << kCheckAddress << false << 1 << none;
+    QTest::newRow("failure after a reply: text 71") << "RU" << kCheckAddress << false << 2 << none;
+    QTest::newRow("unreachable network: text 71 and the reason")
+        << "N" << kCheckAddress << false << 1
+        << QStringLiteral("Cannot ping 127.0.0.1: Network is unreachable");
+    // The system forbids the echo: nothing blames the address, the box names cause and fix.
+    QTest::newRow("system forbids the echo: its own verdict and the fix")
+        << "P" << kNotPermitted << false << 1
+        << QStringLiteral(
+               "This system does not let the program send a ping (ICMP echo). Allow it for the "
+               "user's group with the kernel setting net.ipv4.ping_group_range (for example: "
+               "sysctl -w net.ipv4.ping_group_range=\"0 2147483647\"). The system says: ICMP "
+               "datagram socket: Permission denied, raw ICMP socket: Operation not permitted");
+    QTest::newRow("system refuses to send: its own verdict")
+        << "F" << kNotPermitted << false << 1
+        << QStringLiteral(
+               "This system refuses to send the ping to 127.0.0.1: Operation not permitted");
+    QTest::newRow("no socket: ping failed")
+        << "S" << QStringLiteral("Ping failed!") << false << 1
+        << QStringLiteral(
+               "Cannot open a socket for the ping: ICMP datagram socket: Too many "
+               "open files, raw ICMP socket: Too many open files");
   }
 
   void pingLoop() {
@@ -219,7 +243,7 @@ class BootTcpWindowTest : public QObject {
     QFETCH(QString, verdict);
     QFETCH(bool, found);
     QFETCH(int, echoes);
-    QFETCH(int, errorBoxes);
+    QFETCH(QString, box);
     Rig rig;
     rig.show();
     rig.type_address("127", "0", "0", "1");
@@ -232,7 +256,7 @@ class BootTcpWindowTest : public QObject {
     QCOMPARE(rig.window->Esegui_Ping, found);
     QCOMPARE(rig.echo.hosts.size(), echoes);
     QCOMPARE(rig.echo.hosts.value(0), QStringLiteral("127.0.0.1"));
-    QCOMPARE(rig.shell.prompter.errors().size(), errorBoxes);
+    QCOMPARE(rig.shell.prompter.errors(), box.isEmpty() ? QStringList() : QStringList{box});
     if (verdict == kNotFound) QVERIFY(rig.clock.now - start > 10000);
     QVERIFY(rig.window->Btn_Ping->isEnabled());
     QVERIFY(rig.window->Btn_Next->isEnabled());
@@ -258,6 +282,9 @@ class BootTcpWindowTest : public QObject {
     QVERIFY(!rig.window->Btn_Ping->isEnabled());
     QVERIFY(!rig.window->Btn_Next->isEnabled());
     QVERIFY(rig.window->Btn_Cancel->isEnabled());
+    // The wait says whom it pings and for how long.
+    QCOMPARE(rig.window->LPing->text(),
+             QStringLiteral("Pinging 127.0.0.1\u00a0\u2026\u00a00\u00a0s"));
     // Input is processed meanwhile: typing into an octet works.
     rig.window->E_IP4->setFocus();
     QTest::keyClicks(rig.window->E_IP4, QStringLiteral("2"));
@@ -271,8 +298,11 @@ class BootTcpWindowTest : public QObject {
     EchoResult reply;
     reply.outcome = EchoOutcome::Found;
     reply.bytes_received = 89;
+    rig.clock.now += 3400;
     held.release(reply);  // the first success; the second echo goes out
     QCOMPARE(held.hosts.size(), 2);
+    QCOMPARE(rig.window->LPing->text(),
+             QStringLiteral("Pinging 127.0.0.1\u00a0\u2026\u00a03\u00a0s"));
     held.release(reply);
     QVERIFY(!rig.window->ping_running());
     QCOMPARE(rig.window->LPing->text(), kFound);
@@ -458,22 +488,117 @@ class BootTcpWindowTest : public QObject {
     QCOMPARE(QFileInfo(rig.starter.starts[0].program).fileName(), updater);
   }
 
+  void aParameterFileThatCannotBeWrittenStartsNothing_data() {
+    QTest::addColumn<bool>("readOnly");  // else a folder stands where the file should go
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("a folder in its place") << false << QStringLiteral("Is a directory");
+    QTest::newRow("a write-protected file") << true << QStringLiteral("Permission denied");
+  }
+
   void aParameterFileThatCannotBeWrittenStartsNothing() {
+    QFETCH(bool, readOnly);
+    QFETCH(QString, reason);
     Rig rig;
     rig.reach_options_page();
-    // A folder where the file should go: the write fails.
-    fs::create_directories(rig.shell.program() / "Ethernet_Update.xml");
+    const fs::path file = rig.shell.program() / "Ethernet_Update.xml";
+    if (readOnly) {
+      rig.shell.write("Ethernet_Update.xml", "<old/>");
+      fs::permissions(file, fs::perms::owner_read | fs::perms::group_read,
+                      fs::perm_options::replace);
+    } else {
+      fs::create_directories(file);
+    }
     QTest::mouseClick(rig.window->Btn_Update, Qt::LeftButton);
-    QCOMPARE(rig.shell.prompter.errors().size(), 1);
-    QVERIFY(rig.shell.prompter.errors()[0].contains(QStringLiteral("Ethernet_Update.xml")));
+    const QString path = QString::fromStdString(file.string());
+    QCOMPARE(rig.shell.prompter.errors(),
+             QStringList{QStringLiteral("Error! The updater was not started: Cannot write \"") +
+                         path + QStringLiteral("\": ") + reason});
     QVERIFY(rig.starter.starts.empty());
     QVERIFY(rig.window->P_Options->isVisible());
+    QVERIFY(!rig.window->L_Update_Result->isVisible());
+    if (readOnly) {
+      std::ifstream in(file);
+      std::string kept;
+      std::getline(in, kept);
+      QCOMPARE(kept, std::string("<old/>"));
+    }
+  }
+
+  // The messages this window adds beyond its captions come from the text table: the ping's
+  // wait and refusal, the updater's wait, its result and a missing updater, here in Deutsch.
+  void ownMessagesSpeakTheLoadedLanguage() {
+    Rig rig;
+    if (!rig.shell.copy_shipped_language("Deutsch.lng")) QSKIP("Deutsch.lng is not shipped");
+    std::string language = "Deutsch";
+    Load_Language(rig.shell.ctx.texts, rig.shell.ctx.folders.language, language);
+    rig.shell.main().Change_Language();
+
+    test::HeldEchoClient held;
+    rig.shell.ctx.services.echo = &held;
+    rig.show();
+    rig.type_address("127", "0", "0", "1");
+    QTest::mouseClick(rig.window->Btn_Ping, Qt::LeftButton);
+    QCOMPARE(rig.window->LPing->text(),
+             QStringLiteral("Ping an 127.0.0.1\u00a0\u2026\u00a00\u00a0s"));
+    held.release(socket_refused(EACCES, EPERM));
+    QCOMPARE(rig.window->LPing->text(), QStringLiteral("Ping nicht erlaubt!"));
+    QCOMPARE(rig.shell.prompter.errors().size(), 1);
+    QVERIFY(rig.shell.prompter.errors()[0].startsWith(
+        QStringLiteral("Dieses System erlaubt dem Programm keinen Ping")));
+
+    rig.shell.ctx.services.echo = &rig.echo;
+    rig.window->hide();
+    rig.reach_options_page();
+    rig.starter.result = {StartOutcome::Ended, 1, false};
+    QTest::mouseClick(rig.window->Btn_Update, Qt::LeftButton);
+    QCOMPARE(rig.starter.starts.at(0).label,
+             QStringLiteral("Warten auf das Ende des Updaters (12 s von 150 s)"));
+    QCOMPARE(rig.window->L_Update_Result->text(),
+             QStringLiteral("Der Updater meldet einen Fehler: das Ger\u00e4t wurde nicht "
+                            "aktualisiert."));
+    rig.starter.result = {StartOutcome::Missing};
+    QTest::mouseClick(rig.window->Btn_Update, Qt::LeftButton);
+    QCOMPARE(rig.shell.prompter.errors().last(),
+             QStringLiteral("Fehler! Programm nicht gefunden: ") + updater_program(rig.shell.ctx));
+    QVERIFY(!rig.window->L_Update_Result->isVisible());
+  }
+
+  // Pictures of the window while it pings, and after the updater reported success and failure.
+  void screenshotsOfTheWaitAndTheResults() {
+    Rig rig;
+    test::HeldEchoClient held;
+    rig.shell.ctx.services.echo = &held;
+    rig.show();
+    rig.type_address("192", "168", "255", "205");
+    QTest::mouseClick(rig.window->Btn_Ping, Qt::LeftButton);
+    rig.clock.now += 7400;
+    held.release(EchoResult{});
+    const QString pinging = rig.window->LPing->text();
+    QCOMPARE(pinging, QStringLiteral("Pinging 192.168.255.205\u00a0\u2026\u00a07\u00a0s"));
+    // The whole text fits its label (which wraps it).
+    const QRect needed = rig.window->LPing->fontMetrics().boundingRect(
+        QRect(0, 0, rig.window->LPing->width(), 1000), Qt::TextWordWrap, pinging);
+    QVERIFY(needed.height() <= rig.window->LPing->height());
+    save_screenshot(rig.window, QStringLiteral("update_device_pinging"));
+    rig.window->hide();
+
+    rig.shell.ctx.services.echo = &rig.echo;
+    rig.reach_options_page();
+    rig.starter.result = {StartOutcome::Ended, 0, false};
+    QTest::mouseClick(rig.window->Btn_Update, Qt::LeftButton);
+    save_screenshot(rig.window, QStringLiteral("update_device_success"));
+    rig.starter.result = {StartOutcome::Ended, 1, false};
+    QTest::mouseClick(rig.window->Btn_Update, Qt::LeftButton);
+    save_screenshot(rig.window, QStringLiteral("update_device_failed"));
+    rig.starter.result = {StartOutcome::TimedOut};
+    QTest::mouseClick(rig.window->Btn_Update, Qt::LeftButton);
+    save_screenshot(rig.window, QStringLiteral("update_device_still_running"));
   }
 
   // The real echo client on the loopback.
   void realEchoToTheLoopbackFindsIt() {
     const EchoResult probe = icmp_echo("127.0.0.1");
-    if (probe.outcome == EchoOutcome::CannotPing) {
+    if (probe.outcome == EchoOutcome::NotPermitted) {
       QSKIP(qPrintable(QStringLiteral("this system allows no ICMP socket: ") +
                        QString::fromStdString(probe.detail)));
     }

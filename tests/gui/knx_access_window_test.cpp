@@ -661,6 +661,96 @@ class KnxAccessWindowTest : public QObject {
     QVERIFY(window->isVisible());
   }
 
+  // The grid holds less than the document (the loading stopped, or objects were left out): OK
+  // asks before replacing it; Yes keeps the old file as KNX_SetAccess.xml.bak first, No writes
+  // nothing and keeps the window open.
+  void ok_after_a_partial_load_asks_and_keeps_a_backup_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("yes");
+    for (const char* kind : {"stopped at a bad object", "not well-formed", "over 1024 objects"}) {
+      QTest::newRow(qPrintable(QStringLiteral("%1, No").arg(QLatin1String(kind))))
+          << QString::fromLatin1(kind) << false;
+      QTest::newRow(qPrintable(QStringLiteral("%1, Yes").arg(QLatin1String(kind))))
+          << QString::fromLatin1(kind) << true;
+    }
+  }
+
+  void ok_after_a_partial_load_asks_and_keeps_a_backup() {
+    QFETCH(QString, kind);
+    QFETCH(bool, yes);
+    std::string old;
+    if (kind == QStringLiteral("stopped at a bad object")) {
+      std::string bad = object_xml(2);
+      bad.erase(bad.find("Source_Address=\"1.1.2\" "), 24);
+      old = document(object_xml(1) + bad + object_xml(3));
+    } else if (kind == QStringLiteral("not well-formed")) {
+      old = "<BACnet_to_KNX><KNX_in_Write>" + object_xml(1);
+    } else {
+      std::string rows;
+      for (int n = 1; n <= 1025; ++n)
+        rows += object_xml(n);
+      old = document(rows);
+    }
+    write_document(old);
+    window->show();
+    QCOMPARE(env->prompter.errors().size(), 1);
+    fill_rows(1);
+    set_cell(2, knx::ColSourceAddress, "");  // the table ends after row 1
+    env->prompter.answer(yes);
+    click(window->Btn_OK);
+    QCOMPARE(env->prompter.questions(),
+             QStringList{QStringLiteral(
+                 "KNX_SetAccess.xml could not be read whole and will be replaced. The old file "
+                 "is kept as KNX_SetAccess.xml.bak. Continue?")});
+    const std::filesystem::path backup = env->ctx.Conf_Folder / "KNX_SetAccess.xml.bak";
+    QCOMPARE(window->isVisible(), !yes);
+    QCOMPARE(std::filesystem::exists(backup), yes);
+    const auto now = read_file(env->ctx.files.knx_access);
+    QVERIFY(now.ok());
+    if (!yes) {
+      QCOMPARE(*now, old);
+      return;
+    }
+    const auto kept = read_file(backup);
+    QVERIFY(kept.ok());
+    QCOMPARE(*kept, old);
+    QCOMPARE(knx::load_document(env->ctx.files.knx_access).rows.size(), std::size_t(1));
+  }
+
+  // A document read whole is replaced without a question.
+  void ok_after_a_whole_load_asks_nothing() {
+    write_document(document(object_xml(1)));
+    window->show();
+    click(window->Btn_OK);
+    QVERIFY(env->prompter.boxes.empty());
+    QCOMPARE(window->result(), int(QDialog::Accepted));
+    QVERIFY(!std::filesystem::exists(env->ctx.Conf_Folder / "KNX_SetAccess.xml.bak"));
+  }
+
+  // Characters XML 1.0 cannot carry do not enter a cell, neither through the cell's editor nor
+  // through a pasted block.
+  void control_characters_do_not_enter_the_cells() {
+    window->show();
+    QApplication::setActiveWindow(window.get());
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    grid()->set_current_cell(1, knx::ColMnemonic);
+    QTest::keyClick(grid(), Qt::Key_H);
+    QVERIFY(grid()->editing());
+    QGuiApplication::clipboard()->setText(QStringLiteral("all\x07 light\x0B"));
+    QTest::keySequence(QApplication::focusWidget(), QKeySequence::Paste);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTRY_VERIFY(!grid()->editing());
+    QCOMPARE(cell(1, knx::ColMnemonic), std::string("hall light"));
+
+    QGuiApplication::clipboard()->setText(
+        QStringLiteral("1\x01"
+                       "5\tdesk\x1F"));
+    grid()->set_current_cell(2, knx::ColTimeOut);
+    QTest::keySequence(grid(), QKeySequence::Paste);
+    QCOMPARE(cell(2, knx::ColTimeOut), std::string("15"));
+    QCOMPARE(cell(2, knx::ColMnemonic), std::string("desk"));
+  }
+
   // Load a document, OK, and the file is exactly what the core writer makes of the same rows.
   void round_trip_is_byte_identical_to_the_writer() {
     std::vector<knx::ObjectRow> rows;

@@ -9,6 +9,8 @@
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "core/settings/settings.h"
 #include "gui/main_window.h"
@@ -141,6 +143,29 @@ class MainWindowTest : public QObject {
     QCOMPARE(shell.prompter.errors().size(), 1);
     QVERIFY(
         shell.prompter.errors().first().startsWith(QStringLiteral("Error! Settings not saved")));
+  }
+
+  // A write-protected settings file stays as it is; the box gives the system's reason, in the
+  // loaded language.
+  void writeProtectedSettingsFileIsKept() {
+    TestShell shell;
+    if (!shell.copy_shipped_language("Italiano.lng")) QSKIP("Italiano.lng is not shipped");
+    const std::string before =
+        "<Conf_Settings><lastlang><language>Italiano</language></lastlang></Conf_Settings>";
+    shell.write("Orvendal.xml", before);
+    fs::permissions(shell.settings_file(), fs::perms::owner_read | fs::perms::group_read,
+                    fs::perm_options::replace);
+    shell.start();
+    shell.main().show();
+    QVERIFY(shell.main().close());
+    const QString path = QString::fromStdString(shell.settings_file().string());
+    QCOMPARE(
+        shell.prompter.errors(),
+        QStringList{QStringLiteral("Errore! Impostazioni non salvate: Impossibile scrivere \"") +
+                    path + QStringLiteral("\": Permission denied")});
+    std::ifstream in(shell.settings_file());
+    const std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    QCOMPARE(kept, before);
   }
 
   void optionsOkSavesTheSettingsAndSwitchesTheUpdateTimer() {

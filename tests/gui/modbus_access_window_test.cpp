@@ -295,6 +295,46 @@ class ModbusAccessWindowTest : public QObject {
     QCOMPARE(window->requests().read[1].slave_id, std::string());
   }
 
+  // The tables hold less than the document: OK asks first and keeps the old file as a backup.
+  void ok_after_a_stopped_load_asks_and_keeps_a_backup_data() {
+    QTest::addColumn<ModbusMaster>("master");
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("RTU, No") << ModbusMaster::Rtu << false;
+    QTest::newRow("RTU, Yes") << ModbusMaster::Rtu << true;
+    QTest::newRow("TCP, Yes") << ModbusMaster::Tcp << true;
+  }
+
+  void ok_after_a_stopped_load_asks_and_keeps_a_backup() {
+    QFETCH(ModbusMaster, master);
+    QFETCH(bool, yes);
+    make(master);
+    const std::string old = "<EtherNetIP_to_Modbus><Modbus_Read><row/></Modbus_Read>";
+    QVERIFY(!write_file_atomic(path(), old));
+    window->show();
+    QCOMPARE(env->prompter.errors().size(), 1);
+    put(ModbusList::Write, 1, request(master, ModbusList::Write, 1));
+    env->prompter.answer(yes);
+    click(window->Btn_OK);
+    const QString name = QString::fromStdString(path().filename().string());
+    QCOMPARE(env->prompter.questions(),
+             QStringList{name +
+                         QStringLiteral(" could not be read whole and will be replaced. The "
+                                        "old file is kept as ") +
+                         name + QStringLiteral(".bak. Continue?")});
+    std::filesystem::path backup = path();
+    backup += ".bak";
+    QCOMPARE(window->isVisible(), !yes);
+    QCOMPARE(std::filesystem::exists(backup), yes);
+    if (!yes) {
+      QCOMPARE(read_text(path()), old);
+      return;
+    }
+    QCOMPARE(read_text(backup), old);
+    const ModbusAccessLoad saved = load_modbus_access(path(), master);
+    QVERIFY(saved.read_whole());
+    QCOMPARE(saved.rows.write.size(), std::size_t(1));
+  }
+
   void copy_in_read_then_paste_in_write_gives_348() {
     make(ModbusMaster::Rtu);
     window->show();

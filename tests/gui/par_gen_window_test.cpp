@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -889,6 +890,92 @@ class ParGenWindowTest : public QObject {
     QVERIFY(s.w->isVisible());
     QCOMPARE(s.w->E_ID_DEV_KNX->text(), QStringLiteral("1.1.9"));
     QVERIFY(!fs::exists(s.document()));
+  }
+
+  // A write-protected ParGen.xml is not replaced: the box gives the system's reason, the window
+  // stays with the entries, the file keeps its content and permissions.
+  void writeProtectedDocumentIsKept() {
+    Shell s(4);
+    const std::string before = "<Par_Gen><KNX_ID_DEV>1.1.7</KNX_ID_DEV></Par_Gen>";
+    write_text(s.document(), before);
+    const auto read_only = fs::perms::owner_read | fs::perms::group_read;
+    fs::permissions(s.document(), read_only, fs::perm_options::replace);
+    QVERIFY(s.open());
+    s.type_into("E_ID_DEV_KNX", QStringLiteral("1.1.9"));
+    s.click(s.w->Btn_OK);
+    QCOMPARE(s.shell.prompter.errors(), QStringList{QStringLiteral("Cannot write \"") +
+                                                    QString::fromStdString(s.document().string()) +
+                                                    QStringLiteral("\": Permission denied")});
+    QVERIFY(s.w->isVisible());
+    QCOMPARE(s.w->E_ID_DEV_KNX->text(), QStringLiteral("1.1.9"));
+    QCOMPARE(read_text(s.document()), before);
+    QCOMPARE(fs::status(s.document()).permissions(), read_only);
+  }
+
+  // A document shown as defaults because it could not be read is replaced only after a Yes, and
+  // then kept beside it as ParGen.xml.bak; No writes nothing and keeps the window open.
+  void documentNotReadWholeIsReplacedOnlyAfterAsking_data() {
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("No keeps everything") << false;
+    QTest::newRow("Yes keeps a backup, then writes") << true;
+  }
+
+  void documentNotReadWholeIsReplacedOnlyAfterAsking() {
+    QFETCH(bool, yes);
+    Shell s(4);
+    const std::string broken = "<Par_Gen><KNX_ID_DEV>1.1.9</KNX_ID_DEV><Modbus_TCP_Slave_Port>";
+    write_text(s.document(), broken);
+    QVERIFY(s.open());
+    QCOMPARE(s.shell.prompter.errors().size(), 1);  // the parser's message
+    s.type_into("E_ID_DEV_KNX", QStringLiteral("1.1.10"));
+    s.shell.prompter.answer(yes);
+    s.click(s.w->Btn_OK);
+    QCOMPARE(s.shell.prompter.questions(),
+             QStringList{QStringLiteral("ParGen.xml could not be read whole and will be replaced. "
+                                        "The old file is kept as ParGen.xml.bak. Continue?")});
+    QCOMPARE(s.shell.prompter.errors().size(), 1);
+    const fs::path backup = s.folder / "ParGen.xml.bak";
+    if (!yes) {
+      QVERIFY(s.w->isVisible());
+      QCOMPARE(read_text(s.document()), broken);
+      QVERIFY(!fs::exists(backup));
+      return;
+    }
+    QVERIFY(!s.w->isVisible());
+    QCOMPARE(read_text(backup), broken);
+    const Result<ParGenValues> written = load_par_gen(s.document(), 4);
+    QVERIFY(written.ok());
+    QCOMPARE(written->text("KNX_ID_DEV"), std::string("1.1.10"));
+
+    // Read whole now: the next OK asks nothing.
+    s.shell.prompter.clear();
+    QVERIFY(s.open());
+    s.click(s.w->Btn_OK);
+    QVERIFY(s.shell.prompter.boxes.empty());
+  }
+
+  // What XML 1.0 cannot carry never enters an edit, so the document stays well-formed.
+  void controlCharactersDoNotEnterTheEdits() {
+    Shell s(4);
+    QVERIFY(s.open());
+    QLineEdit* e = s.edit("E_ID_DEV_KNX");
+    e->setFocus();
+    e->selectAll();
+    QGuiApplication::clipboard()->setText(
+        QStringLiteral("1.1.\x01"
+                       "9\x1B"));
+    QTest::keySequence(e, QKeySequence::Paste);
+    QCOMPARE(e->text(), QStringLiteral("1.1.9"));
+    QCOMPARE(e->cursorPosition(), 5);
+    // Typed, they are not taken either.
+    QKeyEvent typed(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(QChar(0x02)));
+    QApplication::sendEvent(e, &typed);
+    QCOMPARE(e->text(), QStringLiteral("1.1.9"));
+    s.click(s.w->Btn_OK);
+    QVERIFY(s.shell.prompter.boxes.empty());
+    const Result<ParGenValues> written = load_par_gen(s.document(), 4);
+    QVERIFY(written.ok());
+    QCOMPARE(written->text("KNX_ID_DEV"), std::string("1.1.9"));
   }
 
   // ---- other product types

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTest>
@@ -95,7 +96,7 @@ class StartProgramTest : public QObject {
 
     // Back here because the updater ended, not because the minute passed.
     QVERIFY(rig.window->last_start() != nullptr);
-    QCOMPARE(*rig.window->last_start(), StartOutcome::Ended);
+    QCOMPARE(rig.window->last_start()->outcome, StartOutcome::Ended);
     QVERIFY(starter.still_running().isEmpty());
     QVERIFY(rig.shell.prompter.errors().isEmpty());
     const fs::path program = rig.shell.program();
@@ -120,13 +121,17 @@ class StartProgramTest : public QObject {
     WaitWatcher watcher;
     QTest::mouseClick(rig.window->Btn_Update, Qt::LeftButton);
 
-    QCOMPARE(*rig.window->last_start(), StartOutcome::TimedOut);
-    // A modal dialog counted the seconds meanwhile.
+    QCOMPARE(rig.window->last_start()->outcome, StartOutcome::TimedOut);
+    // A modal dialog said what it waited for and counted the seconds meanwhile.
     QVERIFY(watcher.seen);
     QVERIFY(watcher.modal);
-    QVERIFY2(watcher.label.contains(QStringLiteral("Ethernet_Update")), qPrintable(watcher.label));
-    QVERIFY2(watcher.label.contains(QStringLiteral(" s / 1 s")), qPrintable(watcher.label));
+    QVERIFY2(watcher.label.startsWith(QStringLiteral("Waiting for the updater to finish (")),
+             qPrintable(watcher.label));
+    QVERIFY2(watcher.label.endsWith(QStringLiteral(" s of 1 s)")), qPrintable(watcher.label));
     QVERIFY(rig.shell.prompter.errors().isEmpty());
+    // The window says that the updater still runs.
+    QVERIFY(rig.window->L_Update_Result->isVisible());
+    QCOMPARE(rig.window->L_Update_Result->text(), rig.shell.ctx.text(1823));
     // The updater keeps running; end it here.
     const QList<qint64> running = starter.still_running();
     QCOMPARE(running.size(), 1);
@@ -154,11 +159,62 @@ class StartProgramTest : public QObject {
     if (kind == 1) write_updater(rig, "exit 0\n", false);
     rig.reach_options_page();
     QTest::mouseClick(rig.window->Btn_Update, Qt::LeftButton);
-    QCOMPARE(int(*rig.window->last_start()), outcome);
+    QCOMPARE(int(rig.window->last_start()->outcome), outcome);
+    QVERIFY(!rig.window->L_Update_Result->isVisible());
     const QString updater = QFileInfo(updater_program(rig.shell.ctx)).filePath();
     QCOMPARE(rig.shell.prompter.errors(), QStringList{message + updater});
     // The parameter file was written before the start was attempted.
     QVERIFY(fs::exists(rig.shell.program() / "Ethernet_Update.xml"));
+  }
+
+  // What the updater's exit tells is what the window says, once the updater has ended.
+  void theUpdatersExitIsReported_data() {
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<QString>("said");
+    QTest::addColumn<bool>("success");
+    QTest::newRow("0 updated") << "exit 0\n"
+                               << "The updater reported success: the device is updated." << true;
+    QTest::newRow("1 failed") << "exit 1\n"
+                              << "The updater reported a failure: the device was not updated."
+                              << false;
+    QTest::newRow("2 parameter file")
+        << "exit 2\n"
+        << "The updater could not use its parameter file: nothing was sent to the device." << false;
+    QTest::newRow("3 stopped") << "exit 3\n"
+                               << "The updater was stopped before it finished." << false;
+    QTest::newRow("an unknown code")
+        << "exit 7\n"
+        << "The updater ended without a known result (exit code 7)." << false;
+    QTest::newRow("killed") << "kill -KILL $$\n"
+                            << "The updater ended abnormally." << false;
+  }
+
+  void theUpdatersExitIsReported() {
+    QFETCH(QString, body);
+    QFETCH(QString, said);
+    QFETCH(bool, success);
+    UpdateRig rig;
+    QProcessStarter starter(60000);
+    rig.shell.ctx.services.process = &starter;
+    write_updater(rig, body.toStdString());
+    rig.reach_options_page();
+    const QSize before = rig.window->size();
+    QVERIFY(!rig.window->L_Update_Result->isVisible());
+    QTest::mouseClick(rig.window->Btn_Update, Qt::LeftButton);
+    QVERIFY(rig.window->L_Update_Result->isVisible());
+    QCOMPARE(rig.window->L_Update_Result->text(), said);
+    QCOMPARE(rig.window->L_Update_Result->palette().color(QPalette::WindowText),
+             success ? TFBootTCP::kFoundColor : TFBootTCP::kNotFoundColor);
+    // The result has its own row: the window grows, the buttons stay below it.
+    QVERIFY(rig.window->height() > before.height());
+    QVERIFY(rig.window->L_Update_Result->geometry().bottom() + rig.window->P_Options->y() <=
+            rig.window->P_Button->y());
+    QVERIFY(rig.shell.prompter.errors().isEmpty());
+    // Shown again, the window starts without the old result.
+    rig.window->hide();
+    rig.show();
+    QVERIFY(!rig.window->L_Update_Result->isVisible());
+    QCOMPARE(rig.window->size(), before);
   }
 
   void brandBuildsStartTheirOwnUpdater() {

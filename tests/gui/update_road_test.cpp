@@ -171,6 +171,7 @@ struct Seen {
   bool found = false;
   bool options_page = false;
   std::optional<StartOutcome> outcome;
+  QString result;  // what the window said about the updater's end
   qint64 update_ms = 0;
 };
 
@@ -286,7 +287,9 @@ class UpdateRoadTest : public QObject {
             clock.start();
             QTest::mouseClick(window->Btn_Update, Qt::LeftButton);  // returns when the wait ends
             seen.update_ms = clock.elapsed();
-            if (window->last_start() != nullptr) seen.outcome = *window->last_start();
+            if (window->last_start() != nullptr) seen.outcome = window->last_start()->outcome;
+            seen.result =
+                window->L_Update_Result->isVisible() ? window->L_Update_Result->text() : QString();
           }
           window->reject();
         },
@@ -315,6 +318,7 @@ class UpdateRoadTest : public QObject {
 
     // The configurator waited for the updater, which ended within the limit.
     QVERIFY2(seen.outcome == StartOutcome::Ended, outcome_name(seen.outcome));
+    QCOMPARE(seen.result, QStringLiteral("The updater reported success: the device is updated."));
     QVERIFY(wait_dialog.shown > 0);
     QVERIFY(starter.still_running().isEmpty());
     qInfo("the updater ran %lld ms", static_cast<long long>(seen.update_ms));

@@ -2,7 +2,9 @@
 // notice of the main window's timer, the options window's button, failures that stay silent.
 #include <QCheckBox>
 #include <QLabel>
+#include <QNetworkProxy>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTcpServer>
@@ -32,6 +34,7 @@ class LocalSite : public QObject {
     QVERIFY(server_.listen(QHostAddress(QHostAddress::LocalHost), 0));
     connect(&server_, &QTcpServer::newConnection, this, [this] {
       while (QTcpSocket* socket = server_.nextPendingConnection()) {
+        ++connections;
         auto* buffer = new QByteArray;
         connect(socket, &QObject::destroyed, [buffer] { delete buffer; });
         connect(socket, &QTcpSocket::readyRead, this, [this, socket, buffer] {
@@ -48,12 +51,16 @@ class LocalSite : public QObject {
   }
 
   QString url() const { return QStringLiteral("http://127.0.0.1:%1").arg(server_.serverPort()); }
-  void answer(const QByteArray& body, const QByteArray& status = "200 OK") {
-    response = "HTTP/1.0 " + status + "\r\nContent-Type: text/plain\r\n\r\n" + body;
+  quint16 port() const { return server_.serverPort(); }
+  // `headers`: further header lines, each ending with CR LF.
+  void answer(const QByteArray& body, const QByteArray& status = "200 OK",
+              const QByteArray& headers = {}) {
+    response = "HTTP/1.0 " + status + "\r\nContent-Type: text/plain\r\n" + headers + "\r\n" + body;
   }
 
   QByteArray response;
   QList<QByteArray> requests;
+  int connections = 0;
   bool silent = false;
 
  private:
@@ -110,7 +117,7 @@ class VersionCheckTest : public QObject {
     QFETCH(bool, shown);
     LocalSite site;
     site.answer(body, status);
-    TcpHttpGetter http;
+    NetworkHttpGetter http;
     TestShell shell;
     shell.ctx.services.http = &http;
     shell.ctx.maker_url = site.url().toStdString();
@@ -134,24 +141,157 @@ class VersionCheckTest : public QObject {
     QCOMPARE(shell.prompter.boxes.size(), size_t(0));
   }
 
-  void requestIsAPlainHttp10GetWithoutCookies() {
+  void requestIsAPlainGetWithoutCookies() {
     LocalSite site;
-    site.answer("VER. 1.204");
-    TcpHttpGetter http;
-    QString body = QStringLiteral("unset");
-    http.get(site.url() + QStringLiteral("/home/download/GetversionSW.asp?nomesw=CFG-K04"),
-             [&body](const QString& reply) { body = reply; });
-    QTRY_COMPARE(body, QStringLiteral("VER. 1.204"));
-    QCOMPARE(site.requests.size(), 1);
-    const QList<QByteArray> lines = site.requests.first().split('\n');
-    QCOMPARE(lines.first().trimmed(),
-             QByteArray("GET /home/download/GetversionSW.asp?nomesw=CFG-K04 HTTP/1.0"));
-    QVERIFY(!site.requests.first().toLower().contains("cookie"));
-    QVERIFY(site.requests.first().contains("Host: 127.0.0.1:"));
+    site.answer("VER. 1.204", "200 OK", "Set-Cookie: session=1; Path=/\r\n");
+    NetworkHttpGetter http;
+    const QString url =
+        site.url() + QStringLiteral("/home/download/GetversionSW.asp?nomesw=CFG-K04");
+    QStringList bodies;
+    http.get(url, [&bodies](const QString& reply) { bodies.append(reply); });
+    QTRY_COMPARE(bodies.size(), 1);
+    // The cookie the site set is not sent back.
+    http.get(url, [&bodies](const QString& reply) { bodies.append(reply); });
+    QTRY_COMPARE(bodies.size(), 2);
+    QCOMPARE(bodies, QStringList({QStringLiteral("VER. 1.204"), QStringLiteral("VER. 1.204")}));
+    QCOMPARE(site.requests.size(), 2);
+    for (const QByteArray& request : site.requests) {
+      const QList<QByteArray> lines = request.split('\n');
+      QVERIFY2(
+          lines.first().startsWith("GET /home/download/GetversionSW.asp?nomesw=CFG-K04 HTTP/1."),
+          lines.first().constData());
+      QVERIFY(!request.toLower().contains("cookie"));
+      QVERIFY(request.contains("Host: 127.0.0.1:"));
+    }
+  }
+
+  // The getter's limits, each just inside and just outside where it matters.
+  void answersOutsideTheLimitsGiveNothing_data() {
+    QTest::addColumn<QByteArray>("status");
+    QTest::addColumn<QByteArray>("headers");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("accepted");
+    const QByteArray limit(NetworkHttpGetter::kMaxResponseBytes, 'x');
+    QTest::newRow("64 KiB accepted") << QByteArray("200 OK") << QByteArray() << limit << true;
+    QTest::newRow("64 KiB and one byte refused")
+        << QByteArray("200 OK") << QByteArray() << limit + 'x' << false;
+    QTest::newRow("announced as larger than 64 KiB refused")
+        << QByteArray("200 OK") << QByteArray("Content-Length: 65537\r\n") << limit + 'x' << false;
+    QTest::newRow("203 is a 2xx") << QByteArray("203 Non-Authoritative Information") << QByteArray()
+                                  << QByteArray("VER. 1.205") << true;
+    QTest::newRow("404 with a body refused")
+        << QByteArray("404 Not Found") << QByteArray() << QByteArray("VER. 1.205") << false;
+  }
+
+  void answersOutsideTheLimitsGiveNothing() {
+    QFETCH(QByteArray, status);
+    QFETCH(QByteArray, headers);
+    QFETCH(QByteArray, body);
+    QFETCH(bool, accepted);
+    LocalSite site;
+    site.answer(body, status, headers);
+    NetworkHttpGetter http;
+    bool answered = false;
+    QString reply;
+    http.get(site.url() + QStringLiteral("/x"), [&](const QString& text) {
+      answered = true;
+      reply = text;
+    });
+    QTRY_VERIFY(answered);
+    QCOMPARE(reply, accepted ? QString::fromLatin1(body) : QString());
+    // The body is asked for as it is, so the limit is one on what a decoder would unpack too.
+    QVERIFY(site.requests.first().toLower().contains("accept-encoding: identity\r\n"));
+  }
+
+  void redirectionIsNotFollowed() {
+    LocalSite target;
+    target.answer("VER. 1.205");
+    LocalSite site;
+    site.answer("", "301 Moved Permanently", "Location: " + target.url().toLatin1() + "/\r\n");
+    NetworkHttpGetter http;
+    bool answered = false;
+    QString reply = QStringLiteral("unset");
+    http.get(site.url() + QStringLiteral("/x"), [&](const QString& text) {
+      answered = true;
+      reply = text;
+    });
+    QTRY_VERIFY(answered);
+    QCOMPARE(reply, QString());
+    QCOMPARE(target.connections, 0);
+  }
+
+  void onlyPlainHttpIsSpoken_data() {
+    QTest::addColumn<QString>("scheme");
+    QTest::newRow("https") << QStringLiteral("https");
+    QTest::newRow("ftp") << QStringLiteral("ftp");
+    QTest::newRow("HTTP in capitals is http") << QStringLiteral("HTTP");
+  }
+
+  void onlyPlainHttpIsSpoken() {
+    QFETCH(QString, scheme);
+    LocalSite site;
+    site.answer("VER. 1.205");
+    NetworkHttpGetter http;
+    bool answered = false;
+    QString reply;
+    http.get(QStringLiteral("%1://127.0.0.1:%2/x").arg(scheme).arg(site.port()),
+             [&](const QString& text) {
+               answered = true;
+               reply = text;
+             });
+    QVERIFY(!answered);  // never at once, even when refused
+    QTRY_VERIFY(answered);
+    const bool http_scheme = scheme.toLower() == QLatin1String("http");
+    QCOMPARE(reply, http_scheme ? QStringLiteral("VER. 1.205") : QString());
+    QCOMPARE(site.connections, http_scheme ? 1 : 0);
+  }
+
+  // The proxy named by the environment carries the request to the maker's site; a loopback
+  // address is reached directly. Only loopback is ever contacted: the site on 127.0.0.1 plays
+  // the proxy, and the request to the maker's host name goes nowhere else.
+  void systemProxySettingsApply() {
+    LocalSite proxy;
+    proxy.answer("VER. 1.205");
+    const QByteArray saved = qgetenv("http_proxy");
+    const bool had = qEnvironmentVariableIsSet("http_proxy");
+    const QByteArray saved_no = qgetenv("no_proxy");
+    const bool had_no = qEnvironmentVariableIsSet("no_proxy");
+    qputenv("http_proxy", proxy.url().toLatin1());
+    qunsetenv("no_proxy");
+    const auto restore = qScopeGuard([&] {
+      had ? qputenv("http_proxy", saved) : qunsetenv("http_proxy");
+      had_no ? qputenv("no_proxy", saved_no) : qunsetenv("no_proxy");
+    });
+    const QUrl maker(
+        QStringLiteral("http://www.arvelon.example/home/download/GetversionSW.asp?nomesw=CFG-K04"));
+    const QList<QNetworkProxy> proxies = system_proxies_for(maker);
+    QVERIFY(!proxies.isEmpty());
+    if (proxies.first().type() != QNetworkProxy::HttpProxy ||
+        proxies.first().hostName() != QLatin1String("127.0.0.1") ||
+        proxies.first().port() != proxy.port()) {
+      QFAIL("the http_proxy variable is not the proxy");  // before anything is sent
+    }
+    QCOMPARE(system_proxies_for(QUrl(proxy.url())).first().type(), QNetworkProxy::NoProxy);
+
+    NetworkHttpGetter http;
+    QStringList bodies;
+    http.get(maker.toString(), [&bodies](const QString& reply) { bodies.append(reply); });
+    QTRY_COMPARE(bodies.size(), 1);
+    QCOMPARE(bodies.first(), QStringLiteral("VER. 1.205"));
+    QCOMPARE(proxy.requests.size(), 1);
+    QVERIFY2(proxy.requests.first().startsWith("GET " + maker.toEncoded() + " HTTP/1."),
+             proxy.requests.first().constData());
+
+    // Loopback: straight to the site, the path alone on the request line.
+    http.get(proxy.url() + QStringLiteral("/direct"),
+             [&bodies](const QString& reply) { bodies.append(reply); });
+    QTRY_COMPARE(bodies.size(), 2);
+    QVERIFY2(proxy.requests.last().startsWith("GET /direct HTTP/1."),
+             proxy.requests.last().constData());
   }
 
   void noServerAtAllIsSilentAndHidesTheLink() {
-    TcpHttpGetter http;
+    NetworkHttpGetter http;
     TestShell shell;
     shell.ctx.services.http = &http;
     shell.ctx.maker_url = "http://127.0.0.1:" + std::to_string(closed_port());
@@ -165,7 +305,7 @@ class VersionCheckTest : public QObject {
   void silentServerTimesOut() {
     LocalSite site;
     site.silent = true;
-    TcpHttpGetter http(150);
+    NetworkHttpGetter http(150);
     bool answered = false;
     QString body = QStringLiteral("unset");
     http.get(site.url() + QStringLiteral("/x"), [&](const QString& reply) {
@@ -180,7 +320,7 @@ class VersionCheckTest : public QObject {
   void laterCheckWithoutNewerVersionHidesTheLinkAgain() {
     LocalSite site;
     site.answer("VER. 1.205");
-    TcpHttpGetter http;
+    NetworkHttpGetter http;
     TestShell shell;
     shell.ctx.services.http = &http;
     shell.ctx.maker_url = site.url().toStdString();
@@ -241,7 +381,7 @@ class VersionCheckTest : public QObject {
     QFETCH(QString, caption);
     LocalSite site;
     site.answer(body);
-    TcpHttpGetter http;
+    NetworkHttpGetter http;
     TestShell shell;
     shell.ctx.services.http = &http;
     shell.ctx.maker_url = site.url().toStdString();

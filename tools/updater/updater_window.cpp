@@ -4,7 +4,6 @@
 #include <QCoreApplication>
 #include <QGridLayout>
 #include <QThread>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <iostream>
 
@@ -13,8 +12,6 @@
 namespace orv::updater {
 namespace {
 
-constexpr int kCloseAfterSuccessMs = 3000;
-
 QString q(const std::string& s) {
   return QString::fromStdString(s);
 }
@@ -22,8 +19,12 @@ QString q(const std::string& s) {
 }  // namespace
 
 UpdaterWindow::UpdaterWindow(std::optional<UpdaterParameters> params, const QString& problem,
-                             bool close_at_end, QWidget* parent)
-    : QWidget(parent), params_(std::move(params)), problem_(problem), close_at_end_(close_at_end) {
+                             bool close_on_success, bool close_at_end, QWidget* parent)
+    : QWidget(parent),
+      params_(std::move(params)),
+      problem_(problem),
+      close_on_success_(close_on_success || close_at_end),
+      close_at_end_(close_at_end) {
   setObjectName("FUpdater");
   setWindowTitle(params_ && !params_->Title.empty() ? q(params_->Title)
                                                     : QStringLiteral(ORVENDAL_UPDATER_TITLE));
@@ -61,6 +62,7 @@ UpdaterWindow::UpdaterWindow(std::optional<UpdaterParameters> params, const QStr
   bottom->addWidget(L_Status, 1);
   Btn_Close = new QPushButton(tr("Close"), this);
   Btn_Close->setObjectName("Btn_Close");
+  Btn_Close->setAutoDefault(true);  // Enter closes the window once the update has ended
   connect(Btn_Close, &QPushButton::clicked, this, &QWidget::close);
   bottom->addWidget(Btn_Close);
   layout->addLayout(bottom);
@@ -124,6 +126,7 @@ void UpdaterWindow::set_progress(int index, int percent) {
 
 void UpdaterWindow::finish(bool ok, const QString& message, bool cancelled) {
   running_ = false;
+  Btn_Close->setFocus();
   if (worker_) {
     worker_->wait();
     delete worker_;
@@ -136,11 +139,11 @@ void UpdaterWindow::finish(bool ok, const QString& message, bool cancelled) {
   if (ok) {
     exit_code_ = kExitSuccess;
     L_Status->setText(tr("Update completed."));
-    if (close_at_end_) {
+    L_Status->setStyleSheet("color:#008000");
+    if (close_on_success_) {
       end(exit_code_);
     } else {
-      append_log(tr("This window closes in %1 seconds.").arg(kCloseAfterSuccessMs / 1000));
-      QTimer::singleShot(kCloseAfterSuccessMs, this, [this] { end(kExitSuccess); });
+      append_log(tr("Update completed. Close this window to return to the configurator."));
     }
     return;
   }

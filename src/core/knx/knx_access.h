@@ -213,6 +213,10 @@ struct LoadResult {
   // Objects after the 1024th that were not loaded (0 normally). The window tells the user, as
   // saving would drop them.
   int not_loaded = 0;
+
+  // False when the document exists but the window holds less than it: a failure stopped the
+  // loading or objects were not loaded. OK must then not replace it without asking.
+  bool read_whole() const { return !error && not_loaded == 0; }
 };
 
 // Loads KNX_SetAccess.xml as the window does. A missing file gives no rows and no error.

@@ -129,6 +129,10 @@ struct ModbusAccessLoad {
   // Requests beyond the first 512 of each list: not loaded; saving would drop them.
   int read_not_loaded = 0;
   int write_not_loaded = 0;
+
+  // False when the document exists but the window holds less than it: a failure stopped the
+  // loading or requests were not loaded. OK must then not replace it without asking.
+  bool read_whole() const { return !error && read_not_loaded == 0 && write_not_loaded == 0; }
 };
 
 // The window's loading at every showing. A missing document gives empty tables and no error; a

@@ -156,6 +156,12 @@ Result<ParGenValues> load_par_gen(const std::filesystem::path& path, ProductType
   return window_values(*document, type);
 }
 
+ParGenLoad load_par_gen_window(const std::filesystem::path& path, ProductType type) {
+  Result<ParGenValues> loaded = load_par_gen(path, type);
+  if (loaded) return {std::move(*loaded), std::nullopt, true};
+  return {ParGenValues(type), loaded.error(), false};
+}
+
 std::string par_gen_xml(const ParGenValues& values) {
   pugi::xml_document doc;
   pugi::xml_node root = doc.append_child(Par_Gen_Root);

@@ -96,6 +96,21 @@ ParGenValues window_values(const ParGenDocument& document, ProductType type);
 // read_par_gen_document, then window_values (FormShow of the Set Communication window).
 Result<ParGenValues> load_par_gen(const std::filesystem::path& path, ProductType type);
 
+// What the Set Communication window shows at FormShow.
+struct ParGenLoad {
+  // The document's values, or the defaults when it could not be read.
+  ParGenValues values;
+  // Why the document could not be read (not well-formed, not readable); none when it was read or
+  // does not exist.
+  std::optional<Error> error;
+  // False when ParGen.xml exists but could not be read whole: the window then shows defaults,
+  // and OK must not replace the file without asking (the old file is kept as a backup).
+  bool read_whole = true;
+};
+
+// load_par_gen for the window: the defaults in place of a document that cannot be read.
+ParGenLoad load_par_gen_window(const std::filesystem::path& path, ProductType type);
+
 // The document text the window's OK writes: the root Par_Gen with one element per parameter of
 // the product type in document order, no whitespace between elements, then the comment
 // "SW_VERSION = <version>" after the root. No XML declaration.

@@ -435,6 +435,38 @@ constexpr EnglishEntry kEnglish[] = {
     {1804, "Swap Word"},
     // Set Communication window: Modbus TCP Slave read option
     {1805, "Read with Input Register / Status Function"},
+    // Messages of the program beyond the windows' own: settings, starting the updater, files
+    {1810, "Error! Settings not saved: "},
+    {1811, "Error! Program not found: "},
+    {1812, "Error! Program could not be started: "},
+    {1813, "Cannot write "},
+    {1814, "Error! The updater was not started: "},
+    {1815, " could not be read whole and will be replaced. The old file is kept as "},
+    {1816, ". Continue?"},
+    {1817, "Cannot read "},
+    // Update Device window: the ping and the updater's wait and result
+    {1818, "Pinging "},
+    {1819, " s"},
+    {1820, "Waiting for the updater to finish ("},
+    {1821, " s of "},
+    {1822, " s)"},
+    {1823, "The updater is still running; the configurator no longer waits for it."},
+    {1824, "The updater reported success: the device is updated."},
+    {1825, "The updater reported a failure: the device was not updated."},
+    {1826, "The updater could not use its parameter file: nothing was sent to the device."},
+    {1827, "The updater was stopped before it finished."},
+    {1828, "The updater ended without a known result (exit code "},
+    {1829, ")."},
+    {1830, "The updater ended abnormally."},
+    {1831, "Ping not permitted!"},
+    {1832,
+     "This system does not let the program send a ping (ICMP echo). Allow it for the "
+     "user's group with the kernel setting net.ipv4.ping_group_range (for example: sysctl "
+     "-w net.ipv4.ping_group_range=\"0 2147483647\"). The system says: "},
+    {1833, "This system refuses to send the ping to "},
+    {1834, "Cannot open a socket for the ping: "},
+    {1835, "Cannot ping "},
+    {1836, "Ping failed!"},
     // Message boxes: titles
     {1850, "Error"},
     {1851, "Confirm"},

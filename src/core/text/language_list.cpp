@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <string_view>
 #include <system_error>
 
 namespace orv {
@@ -18,19 +19,21 @@ bool is_file(const std::filesystem::path& path) {
   return std::filesystem::is_regular_file(path, ec);
 }
 
+bool has_language_extension(std::string_view name) {
+  return name.size() > 4 && lower(std::string(name.substr(name.size() - 4))) == ".lng";
+}
+
 }  // namespace
 
 std::vector<std::string> list_language_files(const std::filesystem::path& language_folder) {
   namespace fs = std::filesystem;
   std::vector<std::string> files;
   std::error_code ec;
-  fs::directory_iterator it(language_folder, ec);
-  if (ec) return files;
-  for (const fs::directory_entry& entry : it) {
-    const std::string name = entry.path().filename().string();
-    if (name.size() < 4 || lower(name.substr(name.size() - 4)) != ".lng") continue;
+  for (fs::directory_iterator it(language_folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (!has_language_extension(name)) continue;
     std::error_code st_ec;
-    const fs::file_status status = entry.status(st_ec);
+    const fs::file_status status = it->status(st_ec);
     if (st_ec || !fs::is_regular_file(status)) continue;
     if ((status.permissions() & fs::perms::owner_write) == fs::perms::none) continue;
     files.push_back(name);
@@ -41,7 +44,50 @@ std::vector<std::string> list_language_files(const std::filesystem::path& langua
     const std::string lb = lower(b);
     return la != lb ? la < lb : a < b;
   });
-  return files;
+  // One entry per language: the file the loader takes for that name.
+  std::vector<std::string> languages;
+  for (const std::string& file : files) {
+    const std::string name = language_name(file);
+    const bool seen = std::any_of(languages.begin(), languages.end(),
+                                  [&](const std::string& f) { return language_name(f) == name; });
+    if (seen) continue;
+    const fs::path loaded = find_language_file(language_folder, name);
+    const bool loaded_is_listed =
+        std::find(files.begin(), files.end(), loaded.filename().string()) != files.end();
+    languages.push_back(loaded_is_listed ? loaded.filename().string() : file);
+  }
+  // English is built in: always offered, so that there is a way back to it.
+  const std::string english = lower(std::string(kBuiltInLanguage));
+  const bool has_english = std::any_of(languages.begin(), languages.end(), [&](const auto& f) {
+    return lower(language_name(f)) == english;
+  });
+  if (!has_english) {
+    std::string file(kBuiltInLanguage);
+    file += ".lng";
+    const auto at =
+        std::lower_bound(languages.begin(), languages.end(), lower(file),
+                         [](const std::string& a, const std::string& b) { return lower(a) < b; });
+    languages.insert(at, file);
+  }
+  return languages;
+}
+
+std::filesystem::path find_language_file(const std::filesystem::path& language_folder,
+                                         std::string_view language) {
+  namespace fs = std::filesystem;
+  const std::string exact = std::string(language) + ".lng";
+  if (is_file(language_folder / exact)) return language_folder / exact;
+  std::vector<std::string> others;
+  std::error_code ec;
+  for (fs::directory_iterator it(language_folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.size() != exact.size() || !has_language_extension(name)) continue;
+    if (std::string_view(name).substr(0, language.size()) != language) continue;
+    if (is_file(it->path())) others.push_back(name);
+  }
+  if (others.empty()) return {};
+  std::sort(others.begin(), others.end());
+  return language_folder / others.front();
 }
 
 std::string language_name(const std::string& file_name) {

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "core/formats/formats.h"
+#include "core/text/language_list.h"
 
 namespace orv {
 namespace {
@@ -260,14 +261,15 @@ LanguageLoad apply_language(TextTable& table, const std::filesystem::path& langu
                             std::string& current_language) {
   table.Build_English_Table();
   if (is_safe_language_name(current_language)) {
-    const auto file = language_folder / (current_language + ".lng");
-    if (is_plain_file(file)) {
+    // The file the language list offered under this name ("X.LNG" too).
+    const auto file = find_language_file(language_folder, current_language);
+    if (!file.empty()) {
       return table.Read_Language_File(file) ? LanguageLoad::Loaded : LanguageLoad::Unreadable;
     }
   }
-  current_language = "English";
-  const auto english = language_folder / "English.lng";
-  if (is_plain_file(english)) table.Read_Language_File(english);
+  current_language = kBuiltInLanguage;
+  const auto english = find_language_file(language_folder, kBuiltInLanguage);
+  if (!english.empty()) table.Read_Language_File(english);
   return LanguageLoad::NotFound;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 
@@ -75,8 +76,11 @@ std::optional<std::size_t> match_echo_reply(std::span<const uint8_t> packet, boo
   return icmp.size() - kIcmpHeader;
 }
 
-#ifdef ORV_HAVE_POSIX_ICMP
 namespace {
+
+bool is_permission(int err) {
+  return err == EPERM || err == EACCES;
+}
 
 EchoResult failure(EchoOutcome outcome, std::string detail) {
   EchoResult r;
@@ -84,6 +88,49 @@ EchoResult failure(EchoOutcome outcome, std::string detail) {
   r.detail = std::move(detail);
   return r;
 }
+
+}  // namespace
+
+EchoResult socket_refused(int datagram_errno, int raw_errno) {
+  std::string reasons;
+  std::string detail;
+  bool permission = datagram_errno != 0 || raw_errno != 0;
+  if (datagram_errno != 0) {
+    reasons = std::string("ICMP datagram socket: ") + std::strerror(datagram_errno);
+    detail = "ICMP datagram socket refused (" + std::string(std::strerror(datagram_errno)) +
+             "; the process's group is not in net.ipv4.ping_group_range)";
+    permission = permission && is_permission(datagram_errno);
+  }
+  if (raw_errno != 0) {
+    if (!reasons.empty()) reasons += ", ";
+    if (!detail.empty()) detail += ", ";
+    reasons += std::string("raw ICMP socket: ") + std::strerror(raw_errno);
+    detail += "raw ICMP socket refused (" + std::string(std::strerror(raw_errno)) +
+              "; it needs CAP_NET_RAW)";
+    permission = permission && is_permission(raw_errno);
+  }
+  if (reasons.empty()) {
+    reasons = "no socket kind allowed";
+    detail = reasons;
+  }
+  EchoResult r = failure(permission ? EchoOutcome::NotPermitted : EchoOutcome::NoSocket,
+                         "cannot ping: " + detail);
+  r.text = permission ? kTextPingNotPermitted : kTextPingNoSocket;
+  r.suffix = reasons;
+  return r;
+}
+
+EchoResult send_refused(std::string_view address, int send_errno) {
+  const bool permission = is_permission(send_errno);
+  EchoResult r = failure(permission ? EchoOutcome::NotPermitted : EchoOutcome::CannotPing,
+                         "cannot ping " + std::string(address) + ": " + std::strerror(send_errno));
+  r.text = permission ? kTextPingSendRefused : kTextCannotPing;
+  r.suffix = std::string(address) + ": " + std::strerror(send_errno);
+  return r;
+}
+
+#ifdef ORV_HAVE_POSIX_ICMP
+namespace {
 
 // The IPv4 address of `host`, or the reason it has none.
 std::optional<in_addr> resolve(std::string_view host, std::string& detail) {
@@ -148,27 +195,18 @@ EchoResult icmp_echo(std::string_view host, const EchoOptions& options) {
 
   int fd = -1;
   EchoSocketKind kind = EchoSocketKind::Datagram;
-  std::string refused;
+  int datagram_errno = 0;
+  int raw_errno = 0;
   if (options.allow_datagram) {
     fd = open_icmp_socket(SOCK_DGRAM);
-    if (fd < 0) {
-      refused = std::string("ICMP datagram socket refused (") + std::strerror(errno) +
-                "; the process's group is not in net.ipv4.ping_group_range)";
-    }
+    if (fd < 0) datagram_errno = errno;
   }
   if (fd < 0 && options.allow_raw) {
     fd = open_icmp_socket(SOCK_RAW);
     kind = EchoSocketKind::Raw;
-    if (fd < 0) {
-      if (!refused.empty()) refused += ", ";
-      refused += std::string("raw ICMP socket refused (") + std::strerror(errno) +
-                 "; it needs CAP_NET_RAW)";
-    }
+    if (fd < 0) raw_errno = errno;
   }
-  if (fd < 0) {
-    if (refused.empty()) refused = "no socket kind allowed";
-    return failure(EchoOutcome::CannotPing, "cannot ping: " + refused);
-  }
+  if (fd < 0) return socket_refused(datagram_errno, raw_errno);
   const Socket sock(fd);
 
   const uint16_t identifier = next_identifier();
@@ -182,10 +220,10 @@ EchoResult icmp_echo(std::string_view host, const EchoOptions& options) {
                   sizeof to);
   } while (sent < 0 && errno == EINTR);
   if (sent < 0) {
+    const int err = errno;
     char address[INET_ADDRSTRLEN] = {};
     inet_ntop(AF_INET, &to.sin_addr, address, sizeof address);
-    return failure(EchoOutcome::CannotPing,
-                   std::string("cannot ping ") + address + ": " + std::strerror(errno));
+    return send_refused(address, err);
   }
 
   using Clock = std::chrono::steady_clock;
@@ -226,9 +264,11 @@ EchoResult icmp_echo(std::string_view host, const EchoOptions& options) {
 #else
 
 EchoResult icmp_echo(std::string_view host, const EchoOptions&) {
-  EchoResult r;
-  r.outcome = EchoOutcome::CannotPing;
-  r.detail = "cannot ping: ICMP echo is not available on this platform";
+  EchoResult r = socket_refused(0, 0);
+  r.outcome = EchoOutcome::NoSocket;
+  r.text = kTextPingNoSocket;
+  r.suffix = "ICMP echo is not available on this platform";
+  r.detail = "cannot ping: " + r.suffix;
   return r;
 }
 

@@ -5,7 +5,8 @@
 // On Linux an unprivileged ICMP datagram socket is used when the system allows it (the group of
 // the process must lie in net.ipv4.ping_group_range; the kernel then chooses the identifier and
 // filters the replies), otherwise a raw ICMP socket (which needs CAP_NET_RAW). When the system
-// allows neither, the echo reports CannotPing with the reason.
+// allows neither, the echo reports NotPermitted with the reason and the fix, never a fault of the
+// address.
 #pragma once
 
 #include <cstddef>
@@ -25,16 +26,38 @@ enum class EchoOutcome {
   Found,          // a reply to our request arrived in time
   NotFound,       // no reply within the time-out
   CannotResolve,  // the address text names no IPv4 host
-  CannotPing,     // the system refused the socket or the request could not be sent
+  CannotPing,     // the request to this address could not be sent (unreachable network, ...)
+  NotPermitted,   // this system forbids the echo: no socket kind allowed, or the send refused
+  NoSocket,       // no socket for another reason (out of descriptors, no ICMP support)
 };
+
+// Text numbers of the messages of the outcomes that fail; each is followed by EchoResult::suffix.
+inline constexpr int kTextPingNotPermitted = 1832;  // suffix: the system's reasons
+inline constexpr int kTextPingSendRefused = 1833;   // suffix: "<address>: <reason>"
+inline constexpr int kTextPingNoSocket = 1834;      // suffix: the system's reason
+inline constexpr int kTextCannotPing = 1835;        // suffix: "<address>: <reason>"
 
 struct EchoResult {
   EchoOutcome outcome = EchoOutcome::NotFound;
   // Bytes of ICMP data (after the 8-byte header) the reply carried; 0 without a reply.
   std::size_t bytes_received = 0;
-  // What went wrong, for CannotResolve and CannotPing; empty otherwise.
+  // For CannotPing, NotPermitted and NoSocket: the message as text `text` of the table followed
+  // by `suffix`; -1 otherwise.
+  int text = -1;
+  std::string suffix;
+  // What went wrong in English, for CannotResolve, CannotPing, NotPermitted and NoSocket; empty
+  // otherwise.
   std::string detail;
 };
+
+// The result of an echo whose sockets the system refused: `datagram_errno` and `raw_errno` are
+// the errors of the socket kinds that were tried (0 for a kind not tried). A refusal by
+// permission (EPERM, EACCES) of every kind tried is NotPermitted, anything else NoSocket.
+EchoResult socket_refused(int datagram_errno, int raw_errno);
+
+// The result of a request the system would not send to `address`: NotPermitted for EPERM and
+// EACCES (a firewall of this system), else CannotPing.
+EchoResult send_refused(std::string_view address, int send_errno);
 
 // Which socket kinds an echo may use, in this order of preference.
 enum class EchoSocketKind { Datagram, Raw };

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -31,10 +32,24 @@ int do_fsync(int fd) {
   return hook ? hook(fd) : ::fsync(fd);
 }
 
-std::string describe(const std::filesystem::path& path, const char* what, int err) {
-  std::ostringstream out;
-  out << "Cannot " << what << " \"" << path.string() << "\": " << std::strerror(err);
-  return out.str();
+// "Cannot write "<path>": <reason>", with the text number and suffix of the same message.
+Error describe(const std::filesystem::path& path, const char* what, int err) {
+  Error e;
+  e.text = std::strcmp(what, "read") == 0 ? kTextCannotRead : kTextCannotWrite;
+  e.suffix = "\"" + path.string() + "\": " + std::strerror(err);
+  e.message = std::string("Cannot ") + what + " " + e.suffix;
+  return e;
+}
+
+// 0 when the user may replace the existing file `path` (status `st`), else the reason. The
+// superuser may write any file, but one without any write permission is write-protected on
+// purpose and is refused too.
+int write_refusal(const std::filesystem::path& path, const struct stat& st) {
+  if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
+    return errno == ENOENT ? 0 : errno;
+  }
+  if (::geteuid() == 0 && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return EACCES;
+  return 0;
 }
 
 std::string temp_prefix_for(const std::filesystem::path& target) {
@@ -97,20 +112,38 @@ std::size_t remove_stale_temp_files(const std::filesystem::path& target) {
   return removed;
 }
 
-Status write_file_atomic(const std::filesystem::path& path, std::string_view bytes) {
+namespace {
+
+// The write itself; `like` gives the new file the permissions (and owner) of that file.
+Status write_atomic(const std::filesystem::path& path, std::string_view bytes,
+                    const struct stat* like) {
   std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) {
-    return make_error(describe(path, "write", EISDIR));
+  if (std::filesystem::is_directory(path, ec)) return describe(path, "write", EISDIR);
+  struct stat old {};
+  const bool replaces = ::stat(path.c_str(), &old) == 0;
+  if (replaces) {
+    if (const int refusal = write_refusal(path, old)) return describe(path, "write", refusal);
+    if (like == nullptr) like = &old;
   }
   const auto tmp = temp_path_for(path);
   int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0) return make_error(describe(path, "write", errno));
+  if (fd < 0) return describe(path, "write", errno);
 
   auto fail = [&](int err, bool close_fd) {
     if (close_fd) ::close(fd);
     ::unlink(tmp.c_str());
-    return make_error(describe(path, "write", err));
+    return describe(path, "write", err);
   };
+
+  if (like != nullptr) {
+    // Owner and group first (changing them clears set-id bits), each only where it differs and
+    // the system allows it; then the permissions, which always succeed on our own file.
+    if ((like->st_uid != ::geteuid() || like->st_gid != ::getegid()) &&
+        ::fchown(fd, like->st_uid, like->st_gid) != 0) {
+      (void)::fchown(fd, static_cast<uid_t>(-1), like->st_gid);
+    }
+    if (::fchmod(fd, like->st_mode & 07777) != 0) return fail(errno, true);
+  }
 
   const char* p = bytes.data();
   size_t left = bytes.size();
@@ -139,14 +172,40 @@ Status write_file_atomic(const std::filesystem::path& path, std::string_view byt
   return std::nullopt;
 }
 
+}  // namespace
+
+Status write_file_atomic(const std::filesystem::path& path, std::string_view bytes) {
+  return write_atomic(path, bytes, nullptr);
+}
+
+std::filesystem::path backup_path(const std::filesystem::path& path) {
+  std::filesystem::path bak = path;
+  bak += ".bak";
+  return bak;
+}
+
+Status keep_backup(const std::filesystem::path& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    if (errno == ENOENT) return std::nullopt;
+    return describe(path, "read", errno);
+  }
+  // The document is about to be replaced: a write-protected one keeps no copy either.
+  if (const int refusal = write_refusal(path, st)) return describe(path, "write", refusal);
+  auto bytes = read_file(path);
+  if (!bytes) return bytes.error();
+  return write_atomic(backup_path(path), *bytes, &st);
+}
+
 Result<std::string> read_file(const std::filesystem::path& path) {
   std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) return make_error(describe(path, "read", EISDIR));
+  if (std::filesystem::is_directory(path, ec)) return describe(path, "read", EISDIR);
+  errno = 0;
   std::ifstream in(path, std::ios::binary);
-  if (!in) return make_error(describe(path, "read", errno ? errno : ENOENT));
+  if (!in) return describe(path, "read", errno ? errno : ENOENT);
   std::ostringstream buf;
   buf << in.rdbuf();
-  if (in.bad()) return make_error(describe(path, "read", EIO));
+  if (in.bad()) return describe(path, "read", EIO);
   return buf.str();
 }
 

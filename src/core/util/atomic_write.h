@@ -16,11 +16,32 @@ namespace orv {
 // Writes `bytes` as the whole new content of `path`. The folder must exist. On failure the
 // previous content of `path` is untouched and no temporary file is left behind.
 //
+// An existing `path` that the user may not write (its permissions, or for the superuser a file
+// without any write permission) is refused with the system's reason (EACCES), although the
+// rename would replace it: a write-protected document stays as it is. The new file takes the
+// permissions (and, where the system allows, the owner and group) of the file it replaces.
+//
 // A process killed while writing (power loss, SIGKILL) can leave its temporary file behind: a
 // hidden file named after kAtomicTempPrefix, never a name any reader or listing takes for a
 // document. The next successful write of the same target removes such leftovers of processes
 // that no longer run.
 Status write_file_atomic(const std::filesystem::path& path, std::string_view bytes);
+
+// Text numbers of the messages of a failed write or read: the text, then Error::suffix, which is
+// the file name in quotes, ": " and the system's reason ("\"/p/ParGen.xml\": Permission denied").
+// Error::message holds the same in English.
+inline constexpr int kTextCannotWrite = 1813;
+inline constexpr int kTextCannotRead = 1817;
+
+// Where a document replaced without being read whole is kept: "<file name>.bak" beside it.
+std::filesystem::path backup_path(const std::filesystem::path& path);
+
+// Keeps the present content of `path` as backup_path(path), whole and atomically, with the
+// permissions of `path`; the caller replaces `path` afterwards. A missing `path` keeps nothing
+// and succeeds. Fails (with the system's reason) when `path` may not be replaced (as
+// write_file_atomic refuses it), cannot be read, or the copy cannot be written; `path` itself is
+// never changed.
+Status keep_backup(const std::filesystem::path& path);
 
 // The temporary files write_file_atomic uses are named
 // ".orv-tmp-<target file name>-<process id>-<counter>-<random>" and live in the target's folder;

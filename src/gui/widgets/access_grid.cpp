@@ -20,6 +20,7 @@
 #include <utility>
 
 #include "core/formats/formats.h"
+#include "gui/widgets/document_text_input.h"
 
 namespace orv::gui {
 
@@ -381,9 +382,11 @@ QWidget* AccessGridDelegate::createEditor(QWidget* parent, const QStyleOptionVie
       emit self->commitData(guard);
       emit self->closeEditor(guard, QAbstractItemDelegate::NoHint);
     };
+    if (combo->isEditable()) accept_document_text_only(combo->lineEdit());
     editor = combo;
   } else if (k == GridCellKind::Text) {
     editor = QStyledItemDelegate::createEditor(parent, option, index);
+    accept_document_text_only(qobject_cast<QLineEdit*>(editor));
   } else if (k == GridCellKind::Integer) {
     auto* line = new QLineEdit(parent);
     line->setFrame(false);
@@ -550,7 +553,9 @@ void AccessGrid::cut_block() {
 }
 
 void AccessGrid::paste_block() {
-  const CellBlock block = tsv_to_cells(QApplication::clipboard()->text().toStdString());
+  // Characters a document cannot carry do not enter the cells.
+  const CellBlock block =
+      tsv_to_cells(without_undocumentable_chars(QApplication::clipboard()->text()).toStdString());
   if (block.empty()) return;
   int r0, r1, c0, c1;
   if (!selection_bounds(r0, r1, c0, c1)) return;

@@ -95,6 +95,21 @@ TEST_F(LoadLanguageTest, UnreadableFileLeavesTheBuiltInEnglish) {
     ASSERT_EQ(table.text(i), english_text(i)) << i;
 }
 
+// A file the options window lists under the name "Italiano" is the one that is loaded, whatever
+// the letter case of its extension; so is English.LNG for English.
+TEST_F(LoadLanguageTest, ExtensionInAnyLetterCaseIsLoaded) {
+  dir_.write("LANGUAGE/Italiano.LNG", "STR12 = Informazioni\r\n");
+  dir_.write("LANGUAGE/English.Lng", "STR12 = Info\r\n");
+  std::string current = "Italiano";
+  TextTable table;
+  EXPECT_EQ(apply_language(table, folder_, current), LanguageLoad::Loaded);
+  EXPECT_EQ(current, "Italiano");
+  EXPECT_EQ(table.text(12), "Informazioni");
+  current = "English";
+  EXPECT_EQ(apply_language(table, folder_, current), LanguageLoad::Loaded);
+  EXPECT_EQ(table.text(12), "Info");
+}
+
 TEST_F(LoadLanguageTest, FolderNamedLikeALanguageFileCountsAsMissing) {
   fs::create_directory(folder_ / "Italiano.lng");
   std::string current = "Italiano";

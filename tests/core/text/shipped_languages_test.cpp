@@ -100,6 +100,18 @@ TEST(ShippedLanguages, TranslateTheSameEntries) {
   EXPECT_EQ(italian, german);
 }
 
+// The messages the program shows beyond the windows' own texts (settings, files, the ping, the
+// updater) are translated in every shipped language.
+TEST(ShippedLanguages, TranslateTheProgramsOwnMessages) {
+  for (const char* name : {"Italiano", "Deutsch"}) {
+    const auto entries = entries_of(name);
+    for (int index = 1810; index <= 1849; ++index) {
+      if (english_text(index) == " ") continue;
+      EXPECT_TRUE(entries.count(index)) << name << " lacks entry " << index;
+    }
+  }
+}
+
 TEST(ShippedLanguages, SpotChecks) {
   TextTable table;
   std::string current = "Deutsch";

@@ -2,8 +2,14 @@
 // and the request and reply packets byte by byte.
 #include "core/update/echo_client.h"
 
+#include <grp.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <fstream>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -13,7 +19,7 @@ namespace {
 
 // Skips the calling test when the system allows no ICMP socket of the requested kinds.
 #define SKIP_WHEN_PING_REFUSED(result)                                                     \
-  if ((result).outcome == EchoOutcome::CannotPing) {                                       \
+  if ((result).outcome == EchoOutcome::NotPermitted) {                                     \
     GTEST_SKIP() << "this system allows no ICMP socket of that kind: " << (result).detail; \
   }
 
@@ -61,10 +67,88 @@ INSTANTIATE_TEST_SUITE_P(
         LoopbackCase{"blanks_around_the_octets", " 127 . 0.0 . 1", {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(EchoClient, NeitherSocketKindAllowedIsCannotPing) {
+TEST(EchoClient, NeitherSocketKindAllowedIsNoSocket) {
   const EchoResult r = icmp_echo("127.0.0.1", {kEchoTimeoutMs, false, false});
-  EXPECT_EQ(r.outcome, EchoOutcome::CannotPing);
+  EXPECT_EQ(r.outcome, EchoOutcome::NoSocket);
+  EXPECT_EQ(r.text, kTextPingNoSocket);
   EXPECT_NE(r.detail.find("cannot ping"), std::string::npos) << r.detail;
+}
+
+// A system that forbids the echo is told apart from an address that does not answer or cannot be
+// reached: its message names the cause and the fix, not the address.
+TEST(EchoClient, RefusedSocketsSayWhetherTheSystemForbidsTheEcho) {
+  struct Case {
+    const char* name;
+    int datagram_errno;
+    int raw_errno;
+    EchoOutcome outcome;
+    int text;
+    const char* suffix;
+  };
+  const Case cases[] = {
+      {"both kinds forbidden", EACCES, EPERM, EchoOutcome::NotPermitted, kTextPingNotPermitted,
+       "ICMP datagram socket: Permission denied, raw ICMP socket: Operation not permitted"},
+      {"the datagram kind alone tried and forbidden", EACCES, 0, EchoOutcome::NotPermitted,
+       kTextPingNotPermitted, "ICMP datagram socket: Permission denied"},
+      {"the raw kind alone tried and forbidden", 0, EPERM, EchoOutcome::NotPermitted,
+       kTextPingNotPermitted, "raw ICMP socket: Operation not permitted"},
+      {"out of descriptors", EMFILE, EPERM, EchoOutcome::NoSocket, kTextPingNoSocket,
+       "ICMP datagram socket: Too many open files, raw ICMP socket: Operation not permitted"},
+      {"no ICMP in this system", EAFNOSUPPORT, EAFNOSUPPORT, EchoOutcome::NoSocket,
+       kTextPingNoSocket,
+       "ICMP datagram socket: Address family not supported by protocol, raw ICMP socket: Address "
+       "family not supported by protocol"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const EchoResult r = socket_refused(c.datagram_errno, c.raw_errno);
+    EXPECT_EQ(r.outcome, c.outcome);
+    EXPECT_EQ(r.text, c.text);
+    EXPECT_EQ(r.suffix, c.suffix);
+  }
+}
+
+TEST(EchoClient, RefusedSendSaysWhetherTheSystemForbidsIt) {
+  const EchoResult firewall = send_refused("127.0.0.1", EPERM);
+  EXPECT_EQ(firewall.outcome, EchoOutcome::NotPermitted);
+  EXPECT_EQ(firewall.text, kTextPingSendRefused);
+  EXPECT_EQ(firewall.suffix, "127.0.0.1: Operation not permitted");
+  const EchoResult unreachable = send_refused("127.0.0.1", ENETUNREACH);
+  EXPECT_EQ(unreachable.outcome, EchoOutcome::CannotPing);
+  EXPECT_EQ(unreachable.text, kTextCannotPing);
+  EXPECT_EQ(unreachable.suffix, "127.0.0.1: Network is unreachable");
+}
+
+// A normal user whose group lies outside net.ipv4.ping_group_range, without CAP_NET_RAW: the
+// echo is not permitted (it never reaches the address).
+TEST(EchoClient, UserTheSystemForbidsTheEchoIsNotPermitted) {
+  constexpr unsigned kNobody = 65534;
+  if (::geteuid() != 0) GTEST_SKIP() << "needs the superuser to become another user";
+  std::ifstream range_file("/proc/sys/net/ipv4/ping_group_range");
+  long long low = 0;
+  long long high = -1;
+  if (!(range_file >> low >> high)) GTEST_SKIP() << "no net.ipv4.ping_group_range here";
+  if (low <= kNobody && kNobody <= high) GTEST_SKIP() << "this system lets nobody ping";
+  int pipe_fd[2];
+  ASSERT_EQ(::pipe(pipe_fd), 0);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) {
+      ::_exit(2);
+    }
+    const EchoResult r = icmp_echo("127.0.0.1");
+    const int outcome = static_cast<int>(r.outcome);
+    ::_exit(::write(pipe_fd[1], &outcome, sizeof outcome) == sizeof outcome ? 0 : 3);
+  }
+  ::close(pipe_fd[1]);
+  int outcome = -1;
+  const ssize_t got = ::read(pipe_fd[0], &outcome, sizeof outcome);
+  ::close(pipe_fd[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  ASSERT_EQ(got, static_cast<ssize_t>(sizeof outcome));
+  EXPECT_EQ(outcome, static_cast<int>(EchoOutcome::NotPermitted));
 }
 
 struct UnresolvableCase {

@@ -3,6 +3,7 @@
 // leave, and the program's savers on a full disk.
 #include "core/util/atomic_write.h"
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -210,6 +211,169 @@ TEST(AtomicWrite, NextWriteRemovesWhatKilledWritersLeft) {
     EXPECT_EQ(fs::exists(tmp.path() / l.name), !l.removed) << l.name;
   }
   EXPECT_EQ(tmp.read("ParGen.xml"), kNew);
+}
+
+// The user and group nobody has on Debian; the tests that need a second user run their writer
+// as nobody when they run as the superuser, else as the user they run as.
+constexpr uid_t kNobody = 65534;
+
+// Runs `write` in a child process as nobody (as this user when it is not the superuser) and
+// returns what it returned, or "child failed" when it could not run.
+std::string as_normal_user(const std::function<std::string()>& write) {
+  int pipe_fd[2];
+  if (::pipe(pipe_fd) != 0) return "pipe failed";
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(pipe_fd[0]);
+    if (::geteuid() == 0 && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) ::_exit(1);
+    const std::string answer = write();
+    const ssize_t n = ::write(pipe_fd[1], answer.data(), answer.size());
+    ::_exit(n == static_cast<ssize_t>(answer.size()) ? 0 : 1);
+  }
+  ::close(pipe_fd[1]);
+  std::string answer;
+  char buffer[512];
+  for (ssize_t n; (n = ::read(pipe_fd[0], buffer, sizeof buffer)) > 0;)
+    answer.append(buffer, static_cast<std::size_t>(n));
+  ::close(pipe_fd[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? answer : "child failed";
+}
+
+std::string message_of(const Status& s) {
+  return s ? s->message : "written";
+}
+
+mode_t mode_of(const fs::path& p) {
+  struct stat st {};
+  return ::stat(p.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
+}
+
+// A write-protected document is refused with the system's reason although its folder would let
+// the rename replace it; the superuser too keeps away from a file without any write permission.
+TEST(AtomicWrite, TargetTheUserMayNotWriteIsRefusedAndKept) {
+  struct Case {
+    const char* name;
+    mode_t mode;
+    bool normal_user;  // written as nobody (root's file) instead of by the file's owner
+  };
+  const Case cases[] = {
+      {"read-only for everyone, written by its owner", 0444, false},
+      {"read-only for everyone, written by another user", 0444, true},
+      {"writable by its owner only, written by another user", 0644, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir tmp;
+    fs::permissions(tmp.path(), fs::perms::all);  // the folder lets anyone rename in it
+    const fs::path file = tmp.write("ParGen.xml", kOld);
+    ASSERT_EQ(::chmod(file.c_str(), c.mode), 0);
+    if (c.normal_user && ::geteuid() != 0) continue;  // needs a file of another user
+    const auto write = [&file] { return message_of(write_file_atomic(file, kNew)); };
+    const std::string message = c.normal_user ? as_normal_user(write) : write();
+    EXPECT_EQ(message, "Cannot write \"" + file.string() + "\": Permission denied");
+    EXPECT_EQ(tmp.read("ParGen.xml"), kOld);
+    EXPECT_EQ(mode_of(file), c.mode);
+    EXPECT_TRUE(temp_files(tmp.path()).empty());
+  }
+}
+
+TEST(AtomicWrite, RefusalCarriesItsTextNumberAndSuffix) {
+  test::TempDir tmp;
+  const fs::path file = tmp.write("Orvendal.xml", kOld);
+  ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
+  const Status s = write_file_atomic(file, kNew);
+  ASSERT_TRUE(s.has_value());
+  EXPECT_EQ(s->text, kTextCannotWrite);
+  EXPECT_EQ(s->suffix, "\"" + file.string() + "\": Permission denied");
+  const auto r = read_file(tmp.path() / "missing.xml");
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error().text, kTextCannotRead);
+  EXPECT_EQ(r.error().message, "Cannot read " + r.error().suffix);
+}
+
+TEST(AtomicWrite, NewFileKeepsThePermissionsOfTheOldOne) {
+  for (const mode_t mode : {0600, 0640, 0664, 0755}) {
+    SCOPED_TRACE(mode);
+    test::TempDir tmp;
+    const fs::path file = tmp.write("bank.bin", kOld);
+    ASSERT_EQ(::chmod(file.c_str(), mode), 0);
+    ASSERT_FALSE(write_file_atomic(file, kNew));
+    EXPECT_EQ(tmp.read("bank.bin"), kNew);
+    EXPECT_EQ(mode_of(file), mode);
+  }
+}
+
+// The superuser saving a user's document leaves it the user's.
+TEST(AtomicWrite, SuperuserKeepsTheOwnerOfTheOldFile) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only the superuser can give a file away";
+  test::TempDir tmp;
+  const fs::path file = tmp.write("KNX_SetAccess.xml", kOld);
+  ASSERT_EQ(::chown(file.c_str(), kNobody, kNobody), 0);
+  ASSERT_FALSE(write_file_atomic(file, kNew));
+  struct stat st {};
+  ASSERT_EQ(::stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, kNobody);
+  EXPECT_EQ(st.st_gid, kNobody);
+  EXPECT_EQ(tmp.read("KNX_SetAccess.xml"), kNew);
+}
+
+TEST(AtomicWrite, BackupKeepsTheOldContentAndPermissions) {
+  test::TempDir tmp;
+  const fs::path file = tmp.write("ParGen.xml", kOld);
+  ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
+  EXPECT_EQ(backup_path(file), tmp.path() / "ParGen.xml.bak");
+  ASSERT_FALSE(keep_backup(file));
+  EXPECT_EQ(tmp.read("ParGen.xml.bak"), kOld);
+  EXPECT_EQ(mode_of(backup_path(file)), 0640);
+  EXPECT_EQ(tmp.read("ParGen.xml"), kOld);
+  // A second backup replaces the first.
+  tmp.write("ParGen.xml", "second");
+  ASSERT_FALSE(keep_backup(file));
+  EXPECT_EQ(tmp.read("ParGen.xml.bak"), "second");
+}
+
+TEST(AtomicWrite, BackupOfAMissingFileKeepsNothing) {
+  test::TempDir tmp;
+  EXPECT_FALSE(keep_backup(tmp.path() / "ParGen.xml"));
+  EXPECT_TRUE(fs::is_empty(tmp.path()));
+}
+
+TEST(AtomicWrite, BackupRefusalsChangeNothing) {
+  struct Case {
+    const char* name;
+    mode_t document_mode;
+    mode_t backup_mode;  // 0: no backup there before
+    bool normal_user;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"write-protected document", 0444, 0, false, "Permission denied"},
+      {"write-protected backup", 0644, 0444, false, "Permission denied"},
+      {"document the user cannot read", 0222, 0, true, "Permission denied"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.normal_user && ::geteuid() != 0) continue;  // needs a file of another user
+    test::TempDir tmp;
+    fs::permissions(tmp.path(), fs::perms::all);
+    const fs::path file = tmp.write("ParGen.xml", kOld);
+    ASSERT_EQ(::chmod(file.c_str(), c.document_mode), 0);
+    if (c.backup_mode != 0) {
+      tmp.write("ParGen.xml.bak", "older");
+      ASSERT_EQ(::chmod(backup_path(file).c_str(), c.backup_mode), 0);
+    }
+    const auto keep = [&file] { return message_of(keep_backup(file)); };
+    const std::string message = c.normal_user ? as_normal_user(keep) : keep();
+    EXPECT_NE(message.find(c.reason), std::string::npos) << message;
+    EXPECT_EQ(tmp.read("ParGen.xml"), kOld);
+    EXPECT_EQ(fs::exists(backup_path(file)), c.backup_mode != 0);
+    if (c.backup_mode != 0) {
+      EXPECT_EQ(tmp.read("ParGen.xml.bak"), "older");
+    }
+    EXPECT_TRUE(temp_files(tmp.path()).empty());
+  }
 }
 
 TEST(AtomicWrite, TemporaryNamesAreHiddenAndKnown) {

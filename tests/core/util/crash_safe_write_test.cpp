@@ -152,7 +152,7 @@ TEST(CrashSafeWrite, KilledWriterLeavesOldOrNewContentNeverPart) {
   EXPECT_GT(rounds_with_leftovers, 0);
 
   // Nothing the program lists takes a leftover for a document or a configuration.
-  EXPECT_TRUE(list_language_files(target).empty());
+  EXPECT_EQ(list_language_files(target), std::vector<std::string>{"English.lng"});
   EXPECT_TRUE(list_configurations(target) == std::vector<std::string>{kBinFolder});
 
   // The next complete write of each file removes what killed writers left.

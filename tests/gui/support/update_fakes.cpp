@@ -6,6 +6,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <cerrno>
 #include <filesystem>
 
 namespace orv::gui::test {
@@ -35,8 +36,21 @@ ScriptedEchoClient::Answer ScriptedEchoClient::unresolvable() {
 
 ScriptedEchoClient::Answer ScriptedEchoClient::refused() {
   Answer a;
-  a.result.outcome = EchoOutcome::CannotPing;
-  a.result.detail = "cannot ping: no ICMP socket allowed";
+  a.result = socket_refused(EACCES, EPERM);
+  a.takes_ms = 0;
+  return a;
+}
+
+ScriptedEchoClient::Answer ScriptedEchoClient::send_failed(int err) {
+  Answer a;
+  a.result = send_refused("127.0.0.1", err);
+  a.takes_ms = 0;
+  return a;
+}
+
+ScriptedEchoClient::Answer ScriptedEchoClient::no_socket() {
+  Answer a;
+  a.result = socket_refused(EMFILE, EMFILE);
   a.takes_ms = 0;
   return a;
 }
@@ -59,6 +73,15 @@ std::deque<ScriptedEchoClient::Answer> ScriptedEchoClient::script_of(const QStri
         break;
       case 'P':
         out.push_back(refused());
+        break;
+      case 'F':
+        out.push_back(send_failed(EPERM));
+        break;
+      case 'N':
+        out.push_back(send_failed(ENETUNREACH));
+        break;
+      case 'S':
+        out.push_back(no_socket());
         break;
       default:
         break;
@@ -92,11 +115,12 @@ void HeldEchoClient::release(const EchoResult& result) {
     done(result);
 }
 
-StartOutcome RecordingProcessStarter::start_and_wait(QWidget*, const QString& program,
-                                                     const QStringList& arguments,
-                                                     const QString& working_dir, bool) {
-  starts.push_back({program, arguments, working_dir});
-  return outcome;
+StartResult RecordingProcessStarter::start_and_wait(QWidget*, const QString& program,
+                                                    const QStringList& arguments,
+                                                    const QString& working_dir, bool,
+                                                    const WaitLabel& label) {
+  starts.push_back({program, arguments, working_dir, label ? label(12, 150) : QString()});
+  return result;
 }
 
 UpdateRig::UpdateRig(ProductType type) : shell(type) {

@@ -33,10 +33,13 @@ class ScriptedEchoClient : public EchoClient {
   static Answer reply(std::size_t bytes = 89);  // a reply after 1 ms
   static Answer timeout();                      // no reply within 400 ms
   static Answer unresolvable();
-  static Answer refused();  // the system allows no ICMP socket
+  static Answer refused();             // the system allows no ICMP socket
+  static Answer send_failed(int err);  // the request to 127.0.0.1 could not be sent
+  static Answer no_socket();           // no socket for want of descriptors
 
   // Answers from a script of letters: R reply, E reply without data, T time-out,
-  // U unresolvable, P refused.
+  // U unresolvable, P refused, F the send refused by this system, N network unreachable,
+  // S no socket.
   static std::deque<Answer> script_of(const QString& letters);
 
   explicit ScriptedEchoClient(FakePingClock* clock) : clock_(clock) {}
@@ -67,11 +70,13 @@ class RecordingProcessStarter : public ProcessStarter {
     QString program;
     QStringList arguments;
     QString working_dir;
+    QString label;  // the wait dialog's label after 12 s
   };
-  StartOutcome start_and_wait(QWidget* parent, const QString& program, const QStringList& arguments,
-                              const QString& working_dir, bool hidden) override;
+  StartResult start_and_wait(QWidget* parent, const QString& program, const QStringList& arguments,
+                             const QString& working_dir, bool hidden,
+                             const WaitLabel& label) override;
   std::vector<Start> starts;
-  StartOutcome outcome = StartOutcome::Ended;
+  StartResult result{StartOutcome::Ended, 0, false};
 };
 
 // A shell of the product type with the scripted echo client, the fake clock and a recording
