@@ -1,10 +1,10 @@
 // The documents and the image compiler on the largest configuration the gateway holds: 1024
 // enabled KNX objects, a ParGen.xml with every element of the product type and, for the Modbus
-// TCP master (type 3), 512 read and 512 write requests. Every step is measured in the same run
-// as its floor, pugixml parsing the same files, so that scripts/bench can print ratios that do
-// not depend on the machine:
+// TCP master (type 3), 512 read and 512 write requests. The steps, each measured in the same run
+// as pugixml parsing the same files:
 //
 //   Floor          pugixml loads the documents (file read + parse), nothing else
+//   ParseAndWalk   the same, then every attribute touched once
 //   Load           the windows' loading: ParGen.xml into the Set Communication values,
 //                  KNX_SetAccess.xml into the grid's rows, the Modbus document into its tables
 //   Validate       the windows' OK checks on the loaded values
@@ -12,9 +12,13 @@
 //   Compile        "Update Device" without the file write: read + convert + serialise
 //   WriteDocuments the windows' writers and the image, whole and atomic (flushed to disk)
 //
+// They have no targets: what a user waits for is a whole process, which scripts/bench times.
+// They show where the time inside one goes; `bench_documents --run STEP TYPE N` runs a step
+// without the benchmark library, for a profiler.
+//
 // The heap is kept warm (see keep_heap_warm); `--default-heap` measures with glibc's defaults.
 // `bench_documents --make-config DIR TYPE` writes the largest configuration of TYPE into DIR
-// (scripts/bench measures the peak memory of `orvendal-cli compile` on it).
+// (scripts/bench compiles it).
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <unistd.h>
@@ -126,7 +130,7 @@ void Floor(benchmark::State& state) {
   for (auto _ : state) {
     for (const fs::path& file : files) {
       pugi::xml_document doc;
-      auto r = doc.load_file(file.c_str(), orv::kXmlParseOptions, pugi::encoding_auto);
+      auto r = doc.load_file(file.c_str(), orv::kDocumentParseOptions, pugi::encoding_auto);
       benchmark::DoNotOptimize(r.status);
       benchmark::DoNotOptimize(doc.first_child());
     }
@@ -140,7 +144,7 @@ void ParseAndWalk(benchmark::State& state) {
   for (auto _ : state) {
     for (const fs::path& file : files) {
       pugi::xml_document doc;
-      doc.load_file(file.c_str(), orv::kXmlParseOptions, pugi::encoding_auto);
+      doc.load_file(file.c_str(), orv::kDocumentParseOptions, pugi::encoding_auto);
       std::size_t sum = 0;
       for (pugi::xml_node n = doc.first_child(); n;) {
         for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute())
@@ -249,7 +253,7 @@ int run_step(const std::string& step, orv::ProductType type, int n) {
     if (step == "Floor") {
       for (const fs::path& file : documents(type)) {
         pugi::xml_document doc;
-        sink += doc.load_file(file.c_str(), orv::kXmlParseOptions, pugi::encoding_auto).offset;
+        sink += doc.load_file(file.c_str(), orv::kDocumentParseOptions, pugi::encoding_auto).offset;
       }
     } else if (step == "Load") {
       sink += load(type).knx.size();

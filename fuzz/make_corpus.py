@@ -95,34 +95,13 @@ def documents():
     for name, type_ in [("rtu_sample.xml", 1), ("tcp_sample.xml", 3)]:
         selector = bytes([IMAGE_TYPES.index(type_)])
         write("documents", "modbus_" + name, selector + SEPARATOR + SEPARATOR + read("modbus", name))
-
-
-def xml_tree():
-    # Documents as the windows write them, and the forms the direct reader hands to pugixml.
-    configs = os.path.join(DATA, "configs")
-    for folder in ["type4_custom", "type3_custom", "type1_custom", "malformed_pargen"]:
-        for name in sorted(os.listdir(os.path.join(configs, folder))):
-            if name.endswith(".xml"):
-                data = open(os.path.join(configs, folder, name), "rb").read()
-                write("xml_tree", folder + "_" + name, data[:20000])
-    for name in ["examples.xml", "malformed.xml", "no_knx_in_write.xml"]:
-        write("xml_tree", "knx_" + name, read("knx", name))
-    write("xml_tree", "modbus_tcp_sample.xml", read("modbus", "tcp_sample.xml"))
-    rows = (b'<r>\r\n <l>\r\n  <row A="1" Bb="22" C=\'3\'/>\n  <row A="4" Bb="5" C=\'66\'/>\n'
-            b'  <row Bb="x" A = "y"/>\n  <row A="0123456789abcdefghij" Bb="" C="q">t</row>\n'
-            b' </l>\n</r>\n<!--SW_VERSION = 1.0-->\n')
-    write("xml_tree", "rows", rows)
-    for i, text in enumerate([
-            b'<?xml version="1.0" encoding="UTF-8"?>\n<a x="1"/>',
-            b'<?xml version="1.0" encoding="latin1"?><a x="\xe9"/>',
-            b'\xef\xbb\xbf<?xml version="1.0" encoding="ISO-8859-1"?><a/>',
-            b'<a x="1 &amp; 2">&#65;<![CDATA[c]]><?pi x?></a>',
-            b'<!DOCTYPE a><a>\r\n</a>',
-            b'<a>  <b>  </b><!--c--> </a>',
-            b'<a x="1\t2" y="it\'s" z=\'"\'/>',
-            b'<\x00a\x00/\x00>\x00',
-            b'<a><b></a></b>']):
-        write("xml_tree", "form_%02d" % i, text)
+    # Processing instructions and a DOCTYPE before the root and inside a value: the first node is
+    # the root, and a value with anything but one text is missing.
+    pargen = b"<!DOCTYPE Par_Gen><Par_Gen><KNX_ID_DEV><?orv x?>2.2.2</KNX_ID_DEV></Par_Gen>"
+    knx = b"<?orv x?>" + read("knx", "examples.xml")
+    modbus = read("modbus", "rtu_sample.xml").replace(b"<Modbus_Read>", b"<?Modbus_Read x?><Modbus_Read>", 1)
+    write("documents", "processing_instructions",
+          bytes([IMAGE_TYPES.index(1)]) + pargen + SEPARATOR + knx + SEPARATOR + modbus)
 
 
 def dump(cli):
@@ -152,6 +131,5 @@ if __name__ == "__main__":
     language_file()
     formats()
     documents()
-    xml_tree()
     if len(sys.argv) > 1:
         dump(sys.argv[1])

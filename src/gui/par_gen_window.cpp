@@ -720,7 +720,7 @@ void TFParGen::FormShow() {
   loaded_ = std::move(loaded.values);
   read_whole_ = loaded.read_whole;
   fill(loaded_);
-  if (loaded.error) prompter().error(this, QString::fromStdString(loaded.error->message));
+  if (loaded.error) load_messages_.error(QString::fromStdString(loaded.error->message));
   // 2. Layout (the expanded flags are kept from the last showing).
   Move_GroupBoxs();
   // 3. Filling fired the change events.

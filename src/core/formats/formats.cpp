@@ -8,6 +8,11 @@
 #include <string>
 #include <system_error>
 
+#ifndef _WIN32
+#include <langinfo.h>
+#include <locale.h>
+#endif
+
 namespace orv {
 namespace {
 
@@ -208,13 +213,24 @@ char decimal_separator_from(std::string_view decimal_point) {
 
 char Get_Decimal_Separator() {
   // The user's locale as the environment names it; the process's global locale is not touched.
+#ifndef _WIN32
+  // Only its numeric category is loaded: the whole locale costs the command-line tool more than
+  // its own start.
+  const locale_t user = ::newlocale(LC_NUMERIC_MASK, "", locale_t{});
+  if (user == locale_t{}) return ',';
+  const char* point = ::nl_langinfo_l(RADIXCHAR, user);
+  const char separator = decimal_separator_from(point ? std::string_view(point) : "");
+  ::freelocale(user);
+  return separator;
+#else
   try {
     const std::locale user("");
-    const char point = std::use_facet<std::numpunct<char>>(user).decimal_point();
+    const char point = std::use_facet<std::numpunct<char> >(user).decimal_point();
     return decimal_separator_from(std::string_view(&point, 1));
   } catch (...) {
     return ',';
   }
+#endif
 }
 
 bool Text_To_Real(std::string_view text, char /*decimal_separator*/, float& out) {

@@ -12,12 +12,12 @@
 #include "core/grid/enable_cell.h"
 #include "core/knx/knx_access.h"
 #include "core/util/byte_order.h"
-#include "core/util/xml_tree.h"
+#include "core/util/xml.h"
 
 namespace orv {
 namespace {
 
-bool is_yes(const XmlAttribute& a) {
+bool is_yes(const pugi::xml_attribute& a) {
   return a && equals_upper(a.value(), "Y");
 }
 
@@ -31,10 +31,10 @@ const std::array<uint8_t, kKnxRecordSize>& initial_record_bytes() {
 }
 
 // "row 5 (1.1.1 -> 1/2/3)": how a compile error names an object.
-std::string describe_object(int number, const XmlNode& obj) {
+std::string describe_object(int number, const pugi::xml_node& obj) {
   std::string out = "object " + std::to_string(number);
-  const XmlAttribute src = obj.attribute(std::string_view("Source_Address"));
-  const XmlAttribute dst = obj.attribute(std::string_view("Destination_Address"));
+  const pugi::xml_attribute src = obj.attribute("Source_Address");
+  const pugi::xml_attribute dst = obj.attribute("Destination_Address");
   if (src || dst) {
     out += " (";
     out += src ? src.value() : "?";
@@ -45,7 +45,7 @@ std::string describe_object(int number, const XmlNode& obj) {
   return out;
 }
 
-Error object_error(const std::string& name, int number, const XmlNode& obj,
+Error object_error(const std::string& name, int number, const pugi::xml_node& obj,
                    const std::string& what) {
   Error e;
   e.row = number;
@@ -57,12 +57,16 @@ struct Compiled {
   std::vector<KnxObjectRecord> records;
 };
 
+// The columns by attribute name, for reading the objects in one pass.
+constexpr AttributeColumns kColumns{knx::kAttributeNames};
+
 // Fills records from the objects of an already parsed document.
-Result<Compiled> fill_records(const XmlTree& doc, const std::string& name, ProductType type,
-                              char separator, int dmx_dmx) {
-  const XmlNode root = doc.first_element();
-  const XmlNode objects = root ? root.child("KNX_in_Write") : XmlNode();
-  if (!objects) return make_error(name + ": the document has no KNX_in_Write element");
+Result<Compiled> fill_records(const pugi::xml_document& doc, const std::string& name,
+                              ProductType type, char separator, int dmx_dmx) {
+  // The document's first node is the root, whatever it is.
+  const pugi::xml_node root = doc.first_child();
+  const pugi::xml_node objects = child_element(root, "KNX_in_Write");
+  if (!objects) return make_error(knx::missing_objects_message(name, root));
 
   const bool dmx = (type == 11 || type == 1011) && dmx_dmx != 0;
   // Attributes whose absence stops the compilation (APCI and On_Change only outside DMX mode).
@@ -76,18 +80,16 @@ Result<Compiled> fill_records(const XmlTree& doc, const std::string& name, Produ
 
   Compiled out;
   out.records.reserve(kKnxRecordCount);
-  std::array<XmlAttribute, knx::kColumnCount> a;
-  // Every attribute but the mnemonic, which the gateway does not get.
-  AttributeFinder finder{std::span(knx::kAttributeNames).first(knx::ColMnemonic)};
+  std::array<pugi::xml_attribute, knx::kColumnCount> a;
   int number = 0;
-  for (XmlNode obj = objects.first_child(); obj; obj = obj.next_sibling()) {
-    if (!obj.is_element()) continue;
+  for (pugi::xml_node obj = objects.first_child(); obj; obj = obj.next_sibling()) {
+    if (obj.type() != pugi::node_element) continue;
     ++number;
-    finder.find(obj, a);
+    kColumns.read(obj, a);
     // The table ends at its first object whose Source_Address is blank: the KNX Access window
     // neither checks nor saves it or anything after it, so none of it goes into the image.
     if (a[knx::ColSourceAddress] && trim(a[knx::ColSourceAddress].value()).empty()) break;
-    const XmlAttribute enable = a[knx::ColEnable];
+    const pugi::xml_attribute enable = a[knx::ColEnable];
     if (enable && !is_enabled_cell(enable.value())) continue;
 
     for (std::size_t i = 0; i < required; ++i) {
@@ -117,15 +119,15 @@ Result<Compiled> fill_records(const XmlTree& doc, const std::string& name, Produ
       if (is_yes(a[knx::ColOnCommand])) r.Flags |= kKnxFlagOnCommand;
       if (is_yes(a[knx::ColOnChange])) r.Flags |= kKnxFlagOnChange;
     }
-    const XmlAttribute poll = a[knx::ColPollTime];
+    const pugi::xml_attribute poll = a[knx::ColPollTime];
     r.Poll_Time = is_yes(a[knx::ColOnTimer]) && poll
                       ? static_cast<uint32_t>(Text_To_Int(poll.value(), 1000))
                       : 0;
-    if (const XmlAttribute format = a[knx::ColFormat]) {
+    if (const pugi::xml_attribute format = a[knx::ColFormat]) {
       r.Flags |= Format_Code(format.value());
     }
     r.MultiplicationFactor = 1.0f;
-    const XmlAttribute factor = a[knx::ColMultiplicationFactor];
+    const pugi::xml_attribute factor = a[knx::ColMultiplicationFactor];
     if (factor && !trim(factor.value()).empty()) {
       float f = 1.0f;
       if (!Text_To_Real(factor.value(), separator, f)) f = 1.0f;
@@ -148,7 +150,7 @@ Result<Compiled> fill_records(const XmlTree& doc, const std::string& name, Produ
                               " bits does not fit the record's 8-bit field (0 to 255)");
     }
     r.Length = static_cast<uint8_t>(static_cast<uint32_t>(length) & 0xFFu);
-    const XmlAttribute timeout = a[knx::ColTimeOut];
+    const pugi::xml_attribute timeout = a[knx::ColTimeOut];
     r.TimeOut = timeout ? static_cast<uint32_t>(Text_To_Int(timeout.value(), 0)) : 0;
     out.records.push_back(r);
   }
@@ -223,8 +225,8 @@ Result<KnxTableCounts> compile_knx_table(const std::filesystem::path& doc_path, 
                                          int dmx_dmx) {
   if (Status bad = check_table_size(table)) return *bad;
   init_knx_table(table);
-  XmlTree doc;
-  const XmlLoad load = doc.load_file(doc_path);
+  pugi::xml_document doc;
+  const XmlLoad load = load_xml_file(doc, doc_path, kDocumentParseOptions);
   if (!load.exists) return KnxTableCounts{};
   if (!load.ok) return make_error(load.message);
   return finish(fill_records(doc, doc_path.string(), type, decimal_separator, dmx_dmx), table);
@@ -235,8 +237,8 @@ Result<KnxTableCounts> compile_knx_table_bytes(std::string_view bytes, const std
                                                std::span<uint8_t> table, int dmx_dmx) {
   if (Status bad = check_table_size(table)) return *bad;
   init_knx_table(table);
-  XmlTree doc;
-  const XmlLoad load = doc.load_buffer(bytes, name);
+  pugi::xml_document doc;
+  const XmlLoad load = load_xml_buffer(doc, bytes, name, kDocumentParseOptions);
   if (!load.ok) return make_error(load.message);
   return finish(fill_records(doc, name, type, decimal_separator, dmx_dmx), table);
 }

@@ -11,7 +11,7 @@
 #include "core/image/image_buffer.h"
 #include "core/projects/projects.h"
 #include "core/util/byte_order.h"
-#include "core/util/xml_tree.h"
+#include "core/util/xml.h"
 
 namespace orv {
 namespace {
@@ -83,7 +83,9 @@ enum Field : std::size_t {
 constexpr std::array<std::string_view, kFieldCount> kFieldNames = {
     "Enable",   "IP_Address", "Port",  "Slave_ID", "Type",     "Address", "NPoint", "UseFC1516",
     "PollTime", "OnChange",   "OnCMD", "MaxError", "Position", "Bit",     "Swap",   "Swap_Word"};
-using Attributes = std::array<XmlAttribute, kFieldCount>;
+using Attributes = std::array<pugi::xml_attribute, kFieldCount>;
+// The fields by attribute name, for reading a request in one pass.
+constexpr AttributeColumns kFieldsByName{kFieldNames};
 
 // Reads the attributes of one included request, naming it in every failure.
 class RequestReader {
@@ -210,24 +212,23 @@ Result<ModbusRecord> read_request(const RequestReader& in, ModbusMaster master, 
   return r;
 }
 
-Status read_list(const XmlNode& root, std::string_view element, ModbusMaster master,
+Status read_list(const pugi::xml_node& root, std::string_view element, ModbusMaster master,
                  ModbusList list, std::string_view name, std::vector<ModbusRecord>& out) {
-  const XmlNode node = root.child(element);
+  const pugi::xml_node node = child_element(root, element);
   if (!node) {
     return make_error(std::string(name) + ": the element " + std::string(element) + " is missing");
   }
   Attributes attributes;
-  AttributeFinder finder(kFieldNames);
   // The list ends at its first request whose key (Slave_ID, or IP_Address for TCP) is blank: the
   // window neither checks nor saves it or anything after it, so none of it goes into the image.
   const Field key = master == ModbusMaster::Tcp ? kIpAddress : kSlaveId;
   int number = 0;
-  for (XmlNode row = node.first_child(); row; row = row.next_sibling()) {
-    if (!row.is_element()) continue;
+  for (pugi::xml_node row = node.first_child(); row; row = row.next_sibling()) {
+    if (row.type() != pugi::node_element) continue;
     ++number;
-    finder.find(row, attributes);
+    kFieldsByName.read(row, attributes);
     if (attributes[key] && trim(attributes[key].value()).empty()) break;
-    const XmlAttribute enable = attributes[kEnable];
+    const pugi::xml_attribute enable = attributes[kEnable];
     if (enable && !is_enabled_cell(enable.value())) continue;
     if (out.size() == kModbusRecordCount) {
       Error e = make_error(std::string(name) + ": " + std::string(element) + " request " +
@@ -365,10 +366,16 @@ void init_modbus_block(std::span<uint8_t> block) {
   std::fill(block.begin(), block.begin() + static_cast<std::ptrdiff_t>(n), uint8_t{0});
 }
 
-Result<std::vector<ModbusRecord>> read_modbus_records(const XmlTree& doc, ModbusMaster master,
-                                                      std::string_view name) {
-  const XmlNode root = doc.first_element();
-  if (!root) return make_error(std::string(name) + ": the document has no root element");
+Result<std::vector<ModbusRecord>> read_modbus_records(const pugi::xml_document& doc,
+                                                      ModbusMaster master, std::string_view name) {
+  // The document's first node is the root, whatever it is: one that is no element holds neither
+  // list.
+  const pugi::xml_node root = doc.first_child();
+  if (root.type() != pugi::node_element) {
+    return make_error(std::string(name) + ": the element " + std::string(kModbusReadElement) +
+                      " is missing: the document's first node, " + std::string(node_kind(root)) +
+                      ", stands where the root element belongs");
+  }
   std::vector<ModbusRecord> records;
   records.reserve(kModbusRecordCount);
   if (Status s = read_list(root, kModbusReadElement, master, ModbusList::Read, name, records)) {
@@ -382,8 +389,8 @@ Result<std::vector<ModbusRecord>> read_modbus_records(const XmlTree& doc, Modbus
 
 Result<std::vector<ModbusRecord>> read_modbus_records(const std::filesystem::path& doc,
                                                       ModbusMaster master) {
-  XmlTree xml;
-  const XmlLoad loaded = xml.load_file(doc);
+  pugi::xml_document xml;
+  const XmlLoad loaded = load_xml_file(xml, doc, kDocumentParseOptions);
   if (!loaded.exists) return std::vector<ModbusRecord>{};
   if (!loaded.ok) return make_error(loaded.message);
   const std::string name = doc.filename().empty() ? document_name(master) : doc.filename().string();

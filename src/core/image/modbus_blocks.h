@@ -34,7 +34,6 @@
 #include "core/modbus/modbus_access.h"
 #include "core/product/product.h"
 #include "core/util/result.h"
-#include "core/util/xml_tree.h"
 
 namespace orv {
 
@@ -99,8 +98,8 @@ void init_modbus_block(std::span<uint8_t> block);
 // The records of the requests a document includes, as the compilation reads them (below).
 Result<std::vector<ModbusRecord>> read_modbus_records(const std::filesystem::path& doc,
                                                       ModbusMaster master);
-Result<std::vector<ModbusRecord>> read_modbus_records(const XmlTree& doc, ModbusMaster master,
-                                                      std::string_view name);
+Result<std::vector<ModbusRecord>> read_modbus_records(const pugi::xml_document& doc,
+                                                      ModbusMaster master, std::string_view name);
 
 // Compiles the family's document into `block` (at least kModbusBlockSize bytes; only the first
 // kModbusBlockSize are written): all records zeroed, then filled from the document.

@@ -10,7 +10,6 @@
 #include "core/parameters/par_gen_document.h"
 #include "core/text/text_table.h"
 #include "core/util/xml.h"
-#include "core/util/xml_tree.h"
 
 namespace orv::knx {
 namespace {
@@ -63,36 +62,38 @@ bool is_known_priority(std::string_view p) {
   return std::find(kPriorityChoices.begin(), kPriorityChoices.end(), p) != kPriorityChoices.end();
 }
 
-LoadResult load_from(const XmlTree& doc, const XmlLoad& load, const std::string& name) {
+// The columns by attribute name, for reading the rows in one pass.
+constexpr AttributeColumns kColumns{kAttributeNames};
+
+LoadResult load_from(const pugi::xml_document& doc, const XmlLoad& load, const std::string& name) {
   LoadResult out;
   if (!load.ok) {
     out.error = make_error(load.message);
     return out;
   }
-  const XmlNode root = doc.first_element();
-  const XmlNode objects = root ? root.child("KNX_in_Write") : XmlNode();
+  // The document's first node is the root, whatever it is.
+  const pugi::xml_node root = doc.first_child();
+  const pugi::xml_node objects = child_element(root, "KNX_in_Write");
   if (!objects) {
-    out.error = make_error(name + ": the document has no KNX_in_Write element");
+    out.error = make_error(missing_objects_message(name, root));
     return out;
   }
   // The window's table holds kRowCount rows: room for them all at once.
   out.rows.reserve(kRowCount);
-  std::array<XmlAttribute, kColumnCount> attrs;
-  AttributeFinder finder(kAttributeNames);
+  std::array<pugi::xml_attribute, kColumnCount> attrs;
   int number = 0;
-  for (XmlNode obj = objects.first_child(); obj; obj = obj.next_sibling()) {
-    if (!obj.is_element()) continue;
+  for (pugi::xml_node obj = objects.first_child(); obj; obj = obj.next_sibling()) {
+    if (obj.type() != pugi::node_element) continue;
     ++number;
     if (static_cast<int>(out.rows.size()) == kRowCount) {
       ++out.not_loaded;
       continue;
     }
-    finder.find(obj, attrs);
+    kColumns.read(obj, attrs);
     ObjectRow& row = out.rows.emplace_back();
     for (const AttributeRule& rule : kLoadRules) {
       const std::string_view attr_name = kAttributeNames[rule.column];
-      const XmlAttribute attr = attrs[rule.column];
-      if (attr) {
+      if (const pugi::xml_attribute attr = attrs[rule.column]) {
         row.cell(rule.column) = attr.value();
       } else if (rule.fallback != nullptr) {
         row.cell(rule.column) = rule.fallback;
@@ -194,16 +195,25 @@ std::vector<std::string> position_choices(int max_num_byte) {
   return out;
 }
 
+std::string missing_objects_message(const std::string& name, const pugi::xml_node& root) {
+  std::string out = name + ": the document has no KNX_in_Write element";
+  if (root.type() != pugi::node_element) {
+    out += ": its first node, " + std::string(node_kind(root)) + ", stands where the root " +
+           "element belongs";
+  }
+  return out;
+}
+
 LoadResult load_document(const std::filesystem::path& path) {
-  XmlTree doc;
-  const XmlLoad load = doc.load_file(path);
+  pugi::xml_document doc;
+  const XmlLoad load = load_xml_file(doc, path, kDocumentParseOptions);
   if (!load.exists) return {};
   return load_from(doc, load, path.string());
 }
 
 LoadResult load_document_bytes(std::string_view bytes, const std::string& name) {
-  XmlTree doc;
-  const XmlLoad load = doc.load_buffer(bytes, name);
+  pugi::xml_document doc;
+  const XmlLoad load = load_xml_buffer(doc, bytes, name, kDocumentParseOptions);
   return load_from(doc, load, name);
 }
 

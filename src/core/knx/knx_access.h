@@ -20,7 +20,8 @@
 
 namespace pugi {
 class xml_document;
-}
+class xml_node;
+}  // namespace pugi
 
 namespace orv {
 class TextTable;
@@ -229,6 +230,10 @@ LoadResult load_document_bytes(std::string_view bytes, const std::string& name);
 // not loaded (the table holds at most 1024); saving drops them."). Empty when every object was
 // loaded.
 std::string not_loaded_message(const LoadResult& load, const TextTable& texts);
+
+// Both readers' message for a document whose root (its first node, whatever it is) has no
+// KNX_in_Write element; it says so when that first node is not an element.
+std::string missing_objects_message(const std::string& name, const pugi::xml_node& root);
 
 // The window's table after loading: `loaded` in rows 1.., then reset rows up to kRowCount, and
 // column 0 numbered by CompileRowNumber. Rows beyond kRowCount in `loaded` are dropped.

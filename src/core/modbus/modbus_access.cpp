@@ -6,7 +6,6 @@
 #include "core/formats/formats.h"
 #include "core/projects/projects.h"
 #include "core/util/xml.h"
-#include "core/util/xml_tree.h"
 
 namespace orv {
 namespace {
@@ -105,37 +104,49 @@ const ModbusTableLayout kLayouts[2][2] = {
 
 // The most columns a table has.
 constexpr std::size_t kMaxColumns = 16;
-static_assert(std::size(kRtuReadColumns) <= kMaxColumns &&
-              std::size(kRtuWriteColumns) <= kMaxColumns &&
-              std::size(kTcpReadColumns) <= kMaxColumns &&
-              std::size(kTcpWriteColumns) <= kMaxColumns);
+
+// A table's columns by attribute name, for reading the rows in one pass.
+template <std::size_t N>
+constexpr AttributeColumns columns_of(const ModbusColumn (&columns)[N]) {
+  static_assert(N <= kMaxColumns);
+  std::array<std::string_view, N> names{};
+  for (std::size_t c = 0; c < N; ++c)
+    names[c] = columns[c].attribute;
+  return AttributeColumns(names);
+}
+
+constexpr AttributeColumns kColumnsByName[2][2] = {
+    {columns_of(kRtuReadColumns), columns_of(kRtuWriteColumns)},
+    {columns_of(kTcpReadColumns), columns_of(kTcpWriteColumns)},
+};
+
+const AttributeColumns& columns_by_name(const ModbusTableLayout& layout) {
+  return kColumnsByName[layout.master == ModbusMaster::Rtu ? 0 : 1]
+                       [layout.list == ModbusList::Read ? 0 : 1];
+}
 
 // Fills `out` from the element children of `list`. Returns false when a request lacks an
 // attribute without default (the error is then set).
-bool read_list(const XmlNode& list, const ModbusTableLayout& layout, const std::string& name,
+bool read_list(const pugi::xml_node& list, const ModbusTableLayout& layout, const std::string& name,
                std::vector<ModbusRequest>& out, int& not_loaded, Status& error) {
-  // The attribute names of the table's columns, in document order.
-  std::array<std::string_view, kMaxColumns> names;
+  const AttributeColumns& by_name = columns_by_name(layout);
   const std::size_t columns = layout.columns.size();
-  for (std::size_t c = 0; c < columns; ++c)
-    names[c] = layout.columns[c].attribute;
-  std::array<XmlAttribute, kMaxColumns> attrs;
-  AttributeFinder finder{std::span(names).first(columns)};
+  std::array<pugi::xml_attribute, kMaxColumns> attrs;
 
   out.reserve(kModbusMaxRequests);
   int number = 0;
-  for (XmlNode row = list.first_child(); row; row = row.next_sibling()) {
-    if (!row.is_element()) continue;
+  for (pugi::xml_node row = list.first_child(); row; row = row.next_sibling()) {
+    if (row.type() != pugi::node_element) continue;
     ++number;
     if (number > kModbusMaxRequests) {
       ++not_loaded;
       continue;
     }
-    finder.find(row, attrs);
+    by_name.read(row, attrs);
     ModbusRequest& request = out.emplace_back();
     for (std::size_t c = 0; c < columns; ++c) {
       const ModbusColumn& column = layout.columns[c];
-      if (const XmlAttribute a = attrs[c]) {
+      if (const pugi::xml_attribute a = attrs[c]) {
         request.*column.cell = a.value();
       } else if (column.if_absent) {
         request.*column.cell = *column.if_absent;
@@ -155,20 +166,25 @@ bool read_list(const XmlNode& list, const ModbusTableLayout& layout, const std::
   return true;
 }
 
-ModbusAccessLoad read_document(const XmlTree& doc, ModbusMaster master, const std::string& name) {
+ModbusAccessLoad read_document(const pugi::xml_document& doc, ModbusMaster master,
+                               const std::string& name) {
   ModbusAccessLoad load;
-  const XmlNode root = doc.first_element();
-  if (!root) {
-    load.error = make_error(name + ": the document has no root element");
+  // The document's first node is the root, whatever it is. One that is no element holds neither
+  // list: the tables stay empty, and the loading says why, so that nothing is saved over the
+  // document unnoticed.
+  const pugi::xml_node root = doc.first_child();
+  if (root.type() != pugi::node_element) {
+    load.error = make_error(name + ": the document's first node, " + std::string(node_kind(root)) +
+                            ", stands where the root element belongs");
     return load;
   }
   const ModbusTableLayout& read = modbus_layout(master, ModbusList::Read);
   const ModbusTableLayout& write = modbus_layout(master, ModbusList::Write);
-  if (!read_list(root.child(read.element), read, name, load.rows.read, load.read_not_loaded,
-                 load.error)) {
+  if (!read_list(child_element(root, read.element), read, name, load.rows.read,
+                 load.read_not_loaded, load.error)) {
     return load;
   }
-  read_list(root.child(write.element), write, name, load.rows.write, load.write_not_loaded,
+  read_list(child_element(root, write.element), write, name, load.rows.write, load.write_not_loaded,
             load.error);
   return load;
 }
@@ -215,8 +231,8 @@ std::size_t modbus_table_length(std::span<const ModbusRequest> rows, ModbusMaste
 }
 
 ModbusAccessLoad load_modbus_access(const std::filesystem::path& path, ModbusMaster master) {
-  XmlTree doc;
-  const XmlLoad loaded = doc.load_file(path);
+  pugi::xml_document doc;
+  const XmlLoad loaded = load_xml_file(doc, path, kDocumentParseOptions);
   if (!loaded.exists) return {};
   if (!loaded.ok) {
     ModbusAccessLoad load;
@@ -228,8 +244,8 @@ ModbusAccessLoad load_modbus_access(const std::filesystem::path& path, ModbusMas
 
 ModbusAccessLoad load_modbus_access_buffer(std::string_view bytes, ModbusMaster master,
                                            const std::string& name) {
-  XmlTree doc;
-  const XmlLoad loaded = doc.load_buffer(bytes, name);
+  pugi::xml_document doc;
+  const XmlLoad loaded = load_xml_buffer(doc, bytes, name, kDocumentParseOptions);
   if (!loaded.ok) {
     ModbusAccessLoad load;
     load.error = make_error(loaded.message);

@@ -38,8 +38,8 @@ inline constexpr int kModbusMaxRequests = 512;
 // NByte_IN and NByte_OUT: bytes of the gateway's data area for read and for write requests.
 inline constexpr int kModbusDataAreaBytes = 1439;
 
-// Root element names written for each family (readers take the first element, whatever its
-// name), the list elements and the element of one request.
+// Root element names written for each family (readers take the document's first node as the
+// root, whatever its name), the list elements and the element of one request.
 inline constexpr std::string_view kModbusRtuRoot = "EtherNetIP_to_Modbus";
 inline constexpr std::string_view kModbusTcpRoot = "PROFINET_Master_to_Modbus_TCP_Master";
 inline constexpr std::string_view kModbusReadElement = "Modbus_Read";
@@ -137,7 +137,9 @@ struct ModbusAccessLoad {
 
 // The window's loading at every showing. A missing document gives empty tables and no error; a
 // missing Modbus_Read or Modbus_Write element gives that table empty. Every element child of a
-// list is one request, in document order.
+// list is one request, in document order. The document's first node is the root: when it is no
+// element (a comment, a declaration, a processing instruction, a DOCTYPE), both tables stay empty
+// and the error says so.
 ModbusAccessLoad load_modbus_access(const std::filesystem::path& path, ModbusMaster master);
 // The same from raw bytes (tests, fuzzing); `name` names them in a parser message.
 ModbusAccessLoad load_modbus_access_buffer(std::string_view bytes, ModbusMaster master,

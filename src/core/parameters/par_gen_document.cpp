@@ -6,31 +6,32 @@
 #include "core/formats/formats.h"
 #include "core/util/atomic_write.h"
 #include "core/util/xml.h"
-#include "core/util/xml_tree.h"
 
 namespace orv {
 namespace {
 
 // The text of one element by the lookup rule: no child nodes give "", one text or CDATA child
-// gives its text, any other content counts as missing.
-std::optional<std::string> element_text(const XmlNode& element) {
-  const XmlNode first = element.first_child();
+// gives its text, any other content (an element, a comment, a processing instruction, several
+// nodes) counts as missing.
+std::optional<std::string> element_text(const pugi::xml_node& element) {
+  const pugi::xml_node first = element.first_child();
   if (!first) return std::string();
   if (first.next_sibling()) return std::nullopt;
-  if (first.kind() != XmlKind::Text && first.kind() != XmlKind::CData) return std::nullopt;
+  if (first.type() != pugi::node_pcdata && first.type() != pugi::node_cdata) return std::nullopt;
   return std::string(first.value());
 }
 
-Result<ParGenDocument> from_xml(const XmlTree& doc, const XmlLoad& load) {
+Result<ParGenDocument> from_xml(const pugi::xml_document& doc, const XmlLoad& load) {
   ParGenDocument out;
   if (!load.exists) return out;
   if (!load.ok) return make_error(load.message);
   out.exists = true;
-  // The first node is the root whatever it is: a leading comment or declaration has no element
-  // children, so every parameter is then missing.
-  for (XmlNode child = doc.first_child().first_child(); child; child = child.next_sibling()) {
-    if (!child.is_element()) continue;
-    out.add(std::string(child.name()), element_text(child));
+  // The first node is the root whatever it is: a leading comment, declaration, processing
+  // instruction or DOCTYPE has no element children, so every parameter is then missing.
+  for (pugi::xml_node child = doc.first_child().first_child(); child;
+       child = child.next_sibling()) {
+    if (child.type() != pugi::node_element) continue;
+    out.add(child.name(), element_text(child));
   }
   return out;
 }
@@ -49,14 +50,14 @@ void ParGenDocument::add(std::string name, std::optional<std::string> text) {
 }
 
 Result<ParGenDocument> read_par_gen_document(const std::filesystem::path& path) {
-  XmlTree doc;
-  const XmlLoad load = doc.load_file(path);
+  pugi::xml_document doc;
+  const XmlLoad load = load_xml_file(doc, path, kDocumentParseOptions);
   return from_xml(doc, load);
 }
 
 Result<ParGenDocument> parse_par_gen_document(std::string_view bytes, const std::string& name) {
-  XmlTree doc;
-  const XmlLoad load = doc.load_buffer(bytes, name);
+  pugi::xml_document doc;
+  const XmlLoad load = load_xml_buffer(doc, bytes, name, kDocumentParseOptions);
   return from_xml(doc, load);
 }
 

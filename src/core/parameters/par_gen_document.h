@@ -17,9 +17,10 @@
 namespace orv {
 
 // The file as every reader sees it. The document's first node is the root, whatever its name
-// (a leading comment or declaration is then the root, and it has no elements). For each element
-// name the first child element of that name decides: no child nodes give the empty text, a single
-// text or CDATA child gives that text unchanged, anything else counts as missing.
+// (a leading comment, declaration, processing instruction or DOCTYPE is then the root, and it has
+// no elements). For each element name the first child element of that name decides: no child
+// nodes give the empty text, a single text or CDATA child gives that text unchanged, anything else
+// (a child element, a comment, a processing instruction, several nodes) counts as missing.
 class ParGenDocument {
  public:
   // False when the file does not exist: every element is missing.

@@ -31,22 +31,22 @@ constexpr SV kWmbusChannel[] = {"Channel 1", "Channel 2", "Channel 3", "Channel 
                                 "Channel 6", "Channel 7", "Channel 8", "Channel 9"};
 constexpr SV kDmx[] = {"IN", "OUT"};
 
-const ParGenElement kKnx[] = {
+constexpr ParGenElement kKnx[] = {
     {"KNX_TYPE", K::List, "0", kKnxType},
     {"KNX_ID_DEV", K::Edit, "1.1.200"},
 };
 
-const ParGenElement kKnxNetIp[] = {
+constexpr ParGenElement kKnxNetIp[] = {
     {"KNX_ID_TUNNEL", K::Edit, "1.1.201"},     {"KNX_ID_MANAGEMENT", K::Edit, "1.1.202"},
     {"KNX_CONTROL_PORT", K::Edit, "50000"},    {"KNX_TUNNEL_PORT", K::Edit, "50001"},
     {"KNX_MANAGEMENT_PORT", K::Edit, "50002"},
 };
 
-const ParGenElement kKnxPacing[] = {
+constexpr ParGenElement kKnxPacing[] = {
     {"KNX_DELAY_BETWEEN_PACKETS", K::Edit, "100"},
 };
 
-const ParGenElement kModbusRtuMaster[] = {
+constexpr ParGenElement kModbusRtuMaster[] = {
     {"ModbusM_SERIAL", K::List, "0", kSerial},
     {"ModbusM_BAUDRATE", K::List, "7", kSerialBaud},
     {"ModbusM_PARITY", K::List, "0", kParity},
@@ -57,7 +57,7 @@ const ParGenElement kModbusRtuMaster[] = {
     {"ModbusM_Type", K::List, "0", kModbusType},
 };
 
-const ParGenElement kModbusRtuSlave[] = {
+constexpr ParGenElement kModbusRtuSlave[] = {
     {"MODBUS_SLAVE_SERIAL", K::List, "0", kSerial},
     {"MODBUS_SLAVE_BAUDRATE", K::List, "7", kSerialBaud},
     {"MODBUS_SLAVE_PARITY", K::List, "0", kParity},
@@ -67,7 +67,7 @@ const ParGenElement kModbusRtuSlave[] = {
     {"MODBUS_SLAVE_DIAGNOSTIC_REG", K::Edit, "0"},
 };
 
-const ParGenElement kModbusTcpMaster[] = {
+constexpr ParGenElement kModbusTcpMaster[] = {
     {"Modbus_TCP_Master_TimeOut", K::Edit, "1000"}, {"Modbus_TCP_Master_Cyclic", K::Edit, "100"},
     {"Modbus_TCP_Master_IP1", K::Edit, "192"},      {"Modbus_TCP_Master_IP2", K::Edit, "168"},
     {"Modbus_TCP_Master_IP3", K::Edit, "0"},        {"Modbus_TCP_Master_IP4", K::Edit, "5"},
@@ -78,14 +78,14 @@ const ParGenElement kModbusTcpMaster[] = {
     {"Modbus_TCP_Master_EN_GAT", K::Check, "0"},
 };
 
-const ParGenElement kModbusTcpSlaveService[] = {
+constexpr ParGenElement kModbusTcpSlaveService[] = {
     {"Modbus_TCP_Slave_Port", K::Edit, "502"},
     {"Modbus_TCP_Slave_EN_DIAGNOSTIC", K::Check, "0"},
     {"Modbus_TCP_Slave_DIAGNOSTIC_REG", K::Edit, "0"},
     {"Modbus_TCP_Slave_Read_Input_Register", K::Check, "0"},
 };
 
-const ParGenElement kNetworkKeys[] = {
+constexpr ParGenElement kNetworkKeys[] = {
     {"Modbus_TCP_Slave_IP1", K::Edit, "192"},   {"Modbus_TCP_Slave_IP2", K::Edit, "168"},
     {"Modbus_TCP_Slave_IP3", K::Edit, "0"},     {"Modbus_TCP_Slave_IP4", K::Edit, "5"},
     {"Modbus_TCP_Slave_SM1", K::Edit, "255"},   {"Modbus_TCP_Slave_SM2", K::Edit, "255"},
@@ -95,11 +95,11 @@ const ParGenElement kNetworkKeys[] = {
     {"Modbus_TCP_Slave_EN_GAT", K::Check, "0"},
 };
 
-const ParGenElement kCan[] = {
+constexpr ParGenElement kCan[] = {
     {"CAN_BAUDRATE", K::List, "9", kCanBaud},
 };
 
-const ParGenElement kCanOpen[] = {
+constexpr ParGenElement kCanOpen[] = {
     {"CANopen_IDDev", K::Edit, "1"},
     {"CANopen_BAUDRATE", K::List, "5", kCanOpenBaud},
     {"CANopen_Set_Operational", K::Check, "0"},
@@ -108,26 +108,26 @@ const ParGenElement kCanOpen[] = {
     {"CANopen_SDO_TimeOut", K::Edit, "10000"},
 };
 
-const ParGenElement kDeviceNetMaster[] = {
+constexpr ParGenElement kDeviceNetMaster[] = {
     {"DNETM_ID_DEV", K::Edit, "0"},
     {"DNETM_BAUDRATE", K::List, "2", kDeviceNetBaud},
 };
 
-const ParGenElement kDeviceNetSlave[] = {
+constexpr ParGenElement kDeviceNetSlave[] = {
     {"DNETS_ID_DEV", K::Edit, "10"},
     {"DNETS_BAUDRATE", K::List, "2", kDeviceNetBaud},
     {"DNETS_NB_IN", K::Edit, "455"},
     {"DNETS_NB_OUT", K::Edit, "455"},
 };
 
-const ParGenElement kJ1939[] = {
+constexpr ParGenElement kJ1939[] = {
     {"J1939_BAUDRATE", K::List, "5", kCanOpenBaud},
     {"J1939_TIMEOUT", K::Edit, "0"},
     {"J1939_PEER_TO_PEER", K::Check, "0"},
     {"J1939_Device_ID", K::Edit, "0"},
 };
 
-const ParGenElement kMBus[] = {
+constexpr ParGenElement kMBus[] = {
     {"MBus_Options_Wire_Present", K::List, "1", kPresence},
     {"MBus_Options_Wireless_Present", K::List, "1", kPresence},
     {"Meter_Baud", K::List, "0", kMeterBaud},
@@ -138,12 +138,12 @@ const ParGenElement kMBus[] = {
     {"wMBus_Radio_Channel", K::List, "0", kWmbusChannel},
 };
 
-const ParGenElement kDmxElements[] = {
+constexpr ParGenElement kDmxElements[] = {
     {"DMX_DMX", K::List, "1", kDmx},
     {"DMX_Num_Channels", K::Edit, "512"},
 };
 
-const ParGenElement kProfinet[] = {
+constexpr ParGenElement kProfinet[] = {
     {"PROFINET_IP1", K::Edit, "192"},
     {"PROFINET_IP2", K::Edit, "168"},
     {"PROFINET_IP3", K::Edit, "0"},
@@ -164,7 +164,7 @@ const ParGenElement kProfinet[] = {
     {"PROFINET_EN_ON_COMMAND", K::Check, "0"},
 };
 
-const ParGenElement kEtherNetIp[] = {
+constexpr ParGenElement kEtherNetIp[] = {
     {"EtherNetIP_IP1", K::Edit, "192"},   {"EtherNetIP_IP2", K::Edit, "168"},
     {"EtherNetIP_IP3", K::Edit, "0"},     {"EtherNetIP_IP4", K::Edit, "11"},
     {"EtherNetIP_SM1", K::Edit, "255"},   {"EtherNetIP_SM2", K::Edit, "255"},
@@ -175,7 +175,7 @@ const ParGenElement kEtherNetIp[] = {
     {"EtherNetIP_NB_IN", K::Edit, "496"}, {"EtherNetIP_NB_OUT", K::Edit, "500"},
 };
 
-const ParGenElement kSnmp[] = {
+constexpr ParGenElement kSnmp[] = {
     {"PROFINET_IP1", K::Edit, "192"},   {"PROFINET_IP2", K::Edit, "168"},
     {"PROFINET_IP3", K::Edit, "0"},     {"PROFINET_IP4", K::Edit, "5"},
     {"PROFINET_SM1", K::Edit, "255"},   {"PROFINET_SM2", K::Edit, "255"},
@@ -185,7 +185,7 @@ const ParGenElement kSnmp[] = {
     {"PROFINET_EN_GAT", K::Check, "0"}, {"PROFINET_NAME_STA", K::Edit, "devicename1"},
 };
 
-const ParGenElement kNmea2000[] = {
+constexpr ParGenElement kNmea2000[] = {
     {"NMEA2000_BAUDRATE", K::List, "6", kCanOpenBaud},
     {"NMEA2000_TIMEOUT", K::Edit, "0"},
     {"NMEA2000_PEER_TO_PEER", K::Check, "0"},

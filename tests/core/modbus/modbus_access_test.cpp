@@ -168,9 +168,10 @@ TEST(ModbusLoad, DocumentShapes) {
                            write_row + "</Modbus_Write>";
   const Shape shapes[] = {
       {"root of any name", "<Anything>@</Anything>", 2, 1, false},
-      {"comment and declaration before the root",
-       "<?xml version='1.0'?><!-- x --><EtherNetIP_to_Modbus>@</EtherNetIP_to_Modbus>", 2, 1,
-       false},
+      {"a declaration first is the root: no lists, and an error",
+       "<?xml version='1.0'?><EtherNetIP_to_Modbus>@</EtherNetIP_to_Modbus>", 0, 0, true},
+      {"a comment first is the root: no lists, and an error",
+       "<!-- x --><EtherNetIP_to_Modbus>@</EtherNetIP_to_Modbus>", 0, 0, true},
       {"no write list", "<R><Modbus_Read></Modbus_Read></R>", 0, 0, false},
       {"lists in the other order", "<R><Modbus_Write/><Modbus_Read/></R>", 0, 0, false},
       {"comments between requests are no requests", "<R><Modbus_Read><!-- c --></Modbus_Read></R>",
