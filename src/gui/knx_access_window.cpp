@@ -175,6 +175,7 @@ void TFKNXAccess::FormShow() {
   ACG_KNX_in_Write->scrollToTop();
   ACG_KNX_in_Write->setFocus();
 
+  ACG_KNX_in_Write->grid_model()->set_modified(false);
   if (load.error) load_messages_.error(QString::fromStdString(load.error->message));
   const std::string dropped = knx::not_loaded_message(load, ctx_.texts);
   if (!dropped.empty()) load_messages_.error(QString::fromStdString(dropped));
@@ -226,6 +227,8 @@ bool TFKNXAccess::Controllo_dati() {
 
 void TFKNXAccess::Btn_OKClick() {
   if (!Controllo_dati()) return;
+  // Rows after an empty Source Add are not saved: never without a word.
+  if (!may_leave_rows_after_end(this, ctx_, ACG_KNX_in_Write, knx::ColSourceAddress)) return;
   // The grid holds less than the document: it is not replaced unasked.
   if (!may_replace_document(this, ctx_, ctx_.files.knx_access, read_whole_)) return;
   const Status saved = knx::save_document(ctx_.files.knx_access, object_rows(), setup_);
@@ -234,11 +237,18 @@ void TFKNXAccess::Btn_OKClick() {
     prompter().error(this, file_error_text(ctx_, *saved));
     return;
   }
+  ACG_KNX_in_Write->grid_model()->set_modified(false);
   accept();
 }
 
 void TFKNXAccess::Btn_CancelClick() {
   reject();
+}
+
+void TFKNXAccess::reject() {
+  // Escape, Cancel and the close button come here: changes are not lost unasked.
+  if (isVisible() && !may_discard_changes(this, ctx_, {ACG_KNX_in_Write})) return;
+  QDialog::reject();
 }
 
 void TFKNXAccess::Btn_DelRowClick() {
@@ -247,7 +257,7 @@ void TFKNXAccess::Btn_DelRowClick() {
 
 void TFKNXAccess::Btn_InsRowClick() {
   Insert_Row(ACG_KNX_in_Write->table(), ACG_KNX_in_Write->current_row());
-  ACG_KNX_in_Write->grid_model()->table_changed();
+  ACG_KNX_in_Write->grid_model()->rows_changed();
 }
 
 void TFKNXAccess::Btn_CopyRowClick() {

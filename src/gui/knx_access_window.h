@@ -38,6 +38,8 @@ class TFKNXAccess : public QDialog, public LanguageAware, public GridWindowContr
 
   void Btn_OKClick();
   void Btn_CancelClick();
+  // Closes without saving; after a change only when the user agrees (text 167).
+  void reject() override;
   void Btn_DelRowClick();
   void Btn_InsRowClick();
   void Btn_CopyRowClick();

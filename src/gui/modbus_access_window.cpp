@@ -193,6 +193,8 @@ void ModbusAccessWindow::FormShow() {
   Copy_Marks.clear();
   ACG_Modbus_Read->setFocus();
 
+  ACG_Modbus_Read->grid_model()->set_modified(false);
+  ACG_Modbus_Write->grid_model()->set_modified(false);
   if (load.error) load_messages_.error(QString::fromStdString(load.error->message));
   const std::string dropped = modbus_not_loaded_message(load, master_, ctx_.texts);
   if (!dropped.empty()) load_messages_.error(QString::fromStdString(dropped));
@@ -240,6 +242,20 @@ bool ModbusAccessWindow::Controllo_dati() {
 
 void ModbusAccessWindow::Btn_OKClick() {
   if (!Controllo_dati()) return;
+  // Rows after an empty key cell are not saved: never without a word.
+  for (ModbusList list : {ModbusList::Read, ModbusList::Write}) {
+    const ModbusTableLayout& layout = modbus_layout(master_, list);
+    int key = -1;
+    for (std::size_t c = 0; c < layout.columns.size(); ++c) {
+      if (layout.columns[c].cell == layout.key) key = static_cast<int>(c) + 1;
+    }
+    const int page = list == ModbusList::Read ? 0 : 1;
+    AccessGrid* grid = page == 0 ? ACG_Modbus_Read : ACG_Modbus_Write;
+    if (!may_leave_rows_after_end(this, ctx_, grid, key,
+                                  [this, page] { PageControl1->setCurrentIndex(page); })) {
+      return;
+    }
+  }
   // The grids hold less than the document: it is not replaced unasked.
   if (!may_replace_document(this, ctx_, document_path(), read_whole_)) return;
   const Status saved = save_modbus_access(document_path(), requests(), ctx_.product_type);
@@ -248,11 +264,21 @@ void ModbusAccessWindow::Btn_OKClick() {
     prompter().error(this, file_error_text(ctx_, *saved));
     return;
   }
+  ACG_Modbus_Read->grid_model()->set_modified(false);
+  ACG_Modbus_Write->grid_model()->set_modified(false);
   accept();
 }
 
 void ModbusAccessWindow::Btn_CancelClick() {
   reject();
+}
+
+void ModbusAccessWindow::reject() {
+  // Escape, Cancel and the close button come here: changes are not lost unasked.
+  if (isVisible() && !may_discard_changes(this, ctx_, {ACG_Modbus_Read, ACG_Modbus_Write})) {
+    return;
+  }
+  QDialog::reject();
 }
 
 AccessGrid* ModbusAccessWindow::active_grid() const {
@@ -270,7 +296,7 @@ void ModbusAccessWindow::Btn_DelRowClick() {
 void ModbusAccessWindow::Btn_InsRowClick() {
   AccessGrid* grid = active_grid();
   Insert_Row(grid->table(), grid->current_row());
-  grid->grid_model()->table_changed();
+  grid->grid_model()->rows_changed();
 }
 
 void ModbusAccessWindow::Btn_CopyRowClick() {

@@ -47,6 +47,8 @@ class ModbusAccessWindow : public QDialog, public LanguageAware, public GridWind
 
   void Btn_OKClick();
   void Btn_CancelClick();
+  // Closes without saving; after a change only when the user agrees (text 167).
+  void reject() override;
   void Btn_DelRowClick();
   void Btn_InsRowClick();
   void Btn_CopyRowClick();

@@ -423,8 +423,12 @@ class KnxAccessWindowTest : public QObject {
     set_cell(2, knx::ColSourceAddress, "  ");
     set_cell(3, knx::ColSourceAddress, "not an address");
     set_cell(4, knx::ColEnable, "N");
+    env->prompter.answer(true);
     click(window->Btn_OK);
     QVERIFY(env->prompter.errors().isEmpty());
+    QCOMPARE(env->prompter.questions(),
+             QStringList{QStringLiteral(
+                 "Rows 3 to 4 follow an empty row and will not be saved. Save anyway?")});
     QCOMPARE(window->result(), int(QDialog::Accepted));
     QVERIFY(!window->isVisible());
     const knx::LoadResult saved = knx::load_document(env->ctx.files.knx_access);
@@ -636,12 +640,73 @@ class KnxAccessWindowTest : public QObject {
     QVERIFY(!grid()->model()->index(0, knx::ColMnemonic).data(Qt::ForegroundRole).isValid());
   }
 
-  void escape_in_the_grid_does_not_close_the_window() {
-    window->show();
-    QApplication::setActiveWindow(window.get());
-    QVERIFY(QTest::qWaitForWindowActive(window.get()));
-    QTest::keyClick(grid(), Qt::Key_Escape);
-    QVERIFY(window->isVisible());
+  // Rows after an empty Source Add are not saved; OK says so first. Yes saves the rows before
+  // the empty one, No saves nothing and shows the empty row.
+  void ok_asks_before_leaving_out_rows_after_an_empty_source_address() {
+    for (bool yes : {true, false}) {
+      init();
+      window->show();
+      fill_rows(300);
+      set_cell(120, knx::ColSourceAddress, "");
+      env->prompter.answer(yes);
+      click(window->Btn_OK);
+      QCOMPARE(env->prompter.questions(),
+               QStringList{QStringLiteral(
+                   "Rows 121 to 300 follow an empty row and will not be saved. Save anyway?")});
+      if (yes) {
+        QVERIFY(!window->isVisible());
+        QCOMPARE(knx::load_document(env->ctx.files.knx_access).rows.size(), std::size_t(119));
+      } else {
+        QVERIFY(window->isVisible());
+        QVERIFY(!std::filesystem::exists(env->ctx.files.knx_access));
+        QCOMPARE(grid()->current_row(), 120);
+        QCOMPARE(grid()->currentIndex().column(), int(knx::ColSourceAddress));
+      }
+      cleanup();
+    }
+  }
+
+  // Escape, the close button and Cancel close at once without a change; after one they ask
+  // (text 167), and No keeps the window and its rows.
+  void leaving_after_a_change_asks_first() {
+    enum Way { Escape, CloseButton, Cancel };
+    for (Way way : {Escape, CloseButton, Cancel}) {
+      for (bool changed : {false, true}) {
+        init();
+        activate();
+        if (changed) type_cell(1, knx::ColMnemonic, QStringLiteral("x"));
+        auto leave = [&] {
+          switch (way) {
+            case Escape:
+              QTest::keyClick(grid(), Qt::Key_Escape);
+              break;
+            case CloseButton:
+              window->close();
+              break;
+            case Cancel:
+              click(window->Btn_Cancel);
+              break;
+          }
+        };
+        leave();
+        if (!changed) {
+          QVERIFY(env->prompter.questions().isEmpty());
+          QVERIFY(!window->isVisible());
+          cleanup();
+          continue;
+        }
+        QCOMPARE(env->prompter.questions(),
+                 QStringList{QStringLiteral("Do you want to exit without saving changes?")});
+        QVERIFY(window->isVisible());
+        QCOMPARE(cell(1, knx::ColMnemonic), std::string("x"));
+        env->prompter.answer(true);
+        leave();
+        QVERIFY(!window->isVisible());
+        QCOMPARE(window->result(), int(QDialog::Rejected));
+        QVERIFY(!std::filesystem::exists(env->ctx.files.knx_access));
+        cleanup();
+      }
+    }
   }
 
   void cancel_writes_nothing() {
@@ -696,12 +761,20 @@ class KnxAccessWindowTest : public QObject {
     QCOMPARE(env->prompter.errors().size(), 1);
     fill_rows(1);
     set_cell(2, knx::ColSourceAddress, "");  // the table ends after row 1
+    // The loaded objects after the empty row are left out knowingly.
+    const bool rows_after_end = kind == QStringLiteral("over 1024 objects");
+    if (rows_after_end) env->prompter.answer(true);
     env->prompter.answer(yes);
     click(window->Btn_OK);
-    QCOMPARE(env->prompter.questions(),
-             QStringList{QStringLiteral(
-                 "KNX_SetAccess.xml could not be read whole and will be replaced. The old file "
-                 "is kept as KNX_SetAccess.xml.bak. Continue?")});
+    QStringList questions;
+    if (rows_after_end) {
+      questions << QStringLiteral(
+          "Rows 3 to 1024 follow an empty row and will not be saved. Save anyway?");
+    }
+    questions << QStringLiteral(
+        "KNX_SetAccess.xml could not be read whole and will be replaced. The old file "
+        "is kept as KNX_SetAccess.xml.bak. Continue?");
+    QCOMPARE(env->prompter.questions(), questions);
     const std::filesystem::path backup = env->ctx.Conf_Folder / "KNX_SetAccess.xml.bak";
     QCOMPARE(window->isVisible(), !yes);
     QCOMPARE(std::filesystem::exists(backup), yes);

@@ -110,6 +110,31 @@ class ModbusAccessWindowTest : public QObject {
     env.reset();
   }
 
+  // A gap in the write table: OK asks; No brings the write tab and its empty row to the front.
+  void ok_asks_before_leaving_out_rows_after_an_empty_key() {
+    for (ModbusMaster master : {ModbusMaster::Rtu, ModbusMaster::Tcp}) {
+      make(master);
+      window->show();
+      for (int r = 1; r <= 4; ++r)
+        put(ModbusList::Write, r, request(master, ModbusList::Write, r));
+      const int key =
+          column(ModbusList::Write, master == ModbusMaster::Rtu ? "Slave_ID" : "IP_Address");
+      grid(ModbusList::Write)->table().set_cell(2, key, " ");
+      click(window->Btn_OK);
+      QCOMPARE(env->prompter.questions(),
+               QStringList{QStringLiteral(
+                   "Rows 3 to 4 follow an empty row and will not be saved. Save anyway?")});
+      QVERIFY(window->isVisible());
+      QCOMPARE(window->PageControl1->currentIndex(), 1);
+      QCOMPARE(grid(ModbusList::Write)->current_row(), 2);
+      QVERIFY(!std::filesystem::exists(path()));
+      env->prompter.answer(true);
+      click(window->Btn_OK);
+      QVERIFY(!window->isVisible());
+      QCOMPARE(load_modbus_access(path(), master).rows.write.size(), std::size_t(1));
+    }
+  }
+
   // The same grid, the same alignment: a read request copied by its number and pasted on the
   // Enable cell of another row, or its data cells pasted on a row selected by its number, is
   // saved column for column; a Type outside the list is refused at the paste and on OK.
@@ -420,8 +445,12 @@ class ModbusAccessWindowTest : public QObject {
     bad.npoint = "123";
     put(ModbusList::Write, 1, bad);
     env->prompter.clear();
+    env->prompter.answer(true);  // the hidden read row is left out knowingly
     click(window->Btn_OK);
     QVERIFY2(env->prompter.errors().isEmpty(), qPrintable(env->prompter.errors().join('\n')));
+    QCOMPARE(env->prompter.questions(),
+             QStringList{QStringLiteral(
+                 "Rows 2 to 2 follow an empty row and will not be saved. Save anyway?")});
     QCOMPARE(window->result(), int(QDialog::Accepted));
     const ModbusAccessLoad saved = load_modbus_access(path(), ModbusMaster::Rtu);
     QVERIFY(!saved.error);

@@ -107,6 +107,11 @@ void AccessGridModel::table_changed() {
   emit dataChanged(index(0, 0), index(table_.row_count() - 1, table_.column_count() - 1));
 }
 
+void AccessGridModel::rows_changed() {
+  modified_ = true;
+  table_changed();
+}
+
 void AccessGridModel::column_changed(int column) {
   if (table_.row_count() == 0) return;
   emit dataChanged(index(0, column), index(table_.row_count() - 1, column));
@@ -148,6 +153,7 @@ void AccessGridModel::edit_cell(int row, int column, const QString& text) {
   std::string value = text.toStdString();
   if (table_.cell(row, column) == value) return;
   table_.set_cell(row, column, std::move(value));
+  modified_ = true;
   const QModelIndex i = index(row - 1, column);
   emit dataChanged(i, i);
   emit cells_edited(row, row, column, column);
@@ -189,6 +195,7 @@ void AccessGridModel::paste_block(int row, int column, const CellBlock& block) {
     }
   }
   if (last_row == 0) return;
+  modified_ = true;
   emit dataChanged(index(row - 1, first_column), index(last_row - 1, last_column));
   emit cells_edited(row, last_row, first_column, last_column);
 }
@@ -210,6 +217,7 @@ void AccessGridModel::clear_cells(const QModelIndexList& cells) {
     last_column = std::max(last_column, i.column());
   }
   if (last_row == 0) return;
+  modified_ = true;
   emit dataChanged(index(first_row - 1, first_column), index(last_row - 1, last_column));
   emit cells_edited(first_row, last_row, first_column, last_column);
 }
@@ -663,8 +671,8 @@ void AccessGrid::keyPressEvent(QKeyEvent* event) {
   const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
   switch (event->key()) {
     case Qt::Key_Escape:
-      // Nothing to cancel: the key stays in the grid rather than closing its window unsaved.
-      event->accept();
+      // Nothing being edited: the window's Escape (Cancel, which asks after a change).
+      event->ignore();
       return;
     case Qt::Key_Delete:
     case Qt::Key_Backspace:

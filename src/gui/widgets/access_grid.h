@@ -50,6 +50,11 @@ class AccessGridModel : public QAbstractTableModel {
   AccessTable& table() { return table_; }
   // Repaints the whole table (after loading or a row command).
   void table_changed();
+  // Repaints the whole table after a row command changed it: the table counts as changed.
+  void rows_changed();
+  // Whether the user changed a cell or ran a row command since set_modified(false) (a loading).
+  bool modified() const { return modified_; }
+  void set_modified(bool modified) { modified_ = modified; }
   // Repaints column `column` of every row (a renumbering of column 0).
   void column_changed(int column);
 
@@ -101,6 +106,7 @@ class AccessGridModel : public QAbstractTableModel {
   std::vector<QStringListModel*> choices_;
   int enable_column_ = -1;
   QString off_mark_;
+  bool modified_ = false;
 };
 
 // Draws check boxes centred and gives pick-list columns a combo box editor.

@@ -7,6 +7,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <optional>
 
 #include "core/grid/grid_rules.h"
 #include "core/grid/row_commands.h"
@@ -88,6 +89,28 @@ void size_grid_window(QDialog* window, int width, int height, int grid_width) {
 
 namespace orv::gui {
 
+bool may_leave_rows_after_end(QWidget* window, const AppContext& ctx, AccessGrid* grid,
+                              int key_column, const std::function<void()>& bring_to_front) {
+  const std::optional<RowsAfterEnd> rows = rows_after_end(grid->table(), key_column);
+  if (!rows) return true;
+  if (window_prompter(ctx).question(
+          window, QString::fromStdString(rows_after_end_message(*rows, ctx.texts, true)))) {
+    return true;
+  }
+  if (bring_to_front) bring_to_front();
+  grid->set_current_cell(rows->end, key_column);
+  grid->setFocus();
+  return false;
+}
+
+bool may_discard_changes(QWidget* window, const AppContext& ctx,
+                         std::initializer_list<const AccessGrid*> grids) {
+  bool changed = false;
+  for (const AccessGrid* g : grids)
+    changed = changed || g->grid_model()->modified();
+  return !changed || window_prompter(ctx).question(window, ctx.text(167));
+}
+
 void connect_grid_messages(QWidget* window, const AppContext& ctx, AccessGrid* grid) {
   grid->on_paste_refused = [window, &ctx](const PasteRefusal& refusal, const QString& title) {
     window_prompter(ctx).error(window, QString::fromStdString(paste_refusal_message(
@@ -109,7 +132,7 @@ void delete_grid_row(QWidget* window, const AppContext& ctx, AccessGrid* grid,
   const int row = grid->current_row();
   if (!window_prompter(ctx).question(window, question + QString::number(row))) return;
   Delete_Row(grid->table(), row);
-  grid->grid_model()->table_changed();
+  grid->grid_model()->rows_changed();
 }
 
 void paste_grid_row(QWidget* window, const AppContext& ctx, AccessGrid* grid, bool copied_here) {
@@ -124,7 +147,7 @@ void paste_grid_row(QWidget* window, const AppContext& ctx, AccessGrid* grid, bo
     window_prompter(ctx).error(window, ctx.text(static_cast<int>(r)));
     return;
   }
-  grid->grid_model()->table_changed();
+  grid->grid_model()->rows_changed();
 }
 
 }  // namespace orv::gui

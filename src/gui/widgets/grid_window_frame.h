@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QPushButton>
 #include <QString>
+#include <functional>
+#include <initializer_list>
 
 class QDialog;
 class QLabel;
@@ -68,6 +70,18 @@ void delete_grid_row(QWidget* window, const AppContext& ctx, AccessGrid* grid,
 // The Paste Row command on `grid`'s current row: asks before overwriting a row that holds data,
 // shows why nothing was pasted. `copied_here` is the window's copy mark for this table.
 void paste_grid_row(QWidget* window, const AppContext& ctx, AccessGrid* grid, bool copied_here);
+
+// On OK: when rows after the end of the table (its first row whose `key_column` is blank) hold
+// data, asks whether to save without them ("Rows N to M follow an empty row and will not be
+// saved. Save anyway?"). No: `bring_to_front` shows the grid, whose current cell becomes the key
+// cell of the empty row, and false comes back.
+bool may_leave_rows_after_end(QWidget* window, const AppContext& ctx, AccessGrid* grid,
+                              int key_column, const std::function<void()>& bring_to_front = {});
+
+// Escape, Cancel, the close button: true when nothing was changed in `grids` since the loading,
+// or when the user agrees to lose the changes (text 167).
+bool may_discard_changes(QWidget* window, const AppContext& ctx,
+                         std::initializer_list<const AccessGrid*> grids);
 
 // The grid's own messages in the window: a refused paste in an error box; the texts of the
 // number-cell hint and of a disabled row's number cell (call again when the language changes).
