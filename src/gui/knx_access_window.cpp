@@ -256,8 +256,7 @@ void TFKNXAccess::Btn_DelRowClick() {
 }
 
 void TFKNXAccess::Btn_InsRowClick() {
-  Insert_Row(ACG_KNX_in_Write->table(), ACG_KNX_in_Write->current_row());
-  ACG_KNX_in_Write->grid_model()->rows_changed();
+  insert_grid_rows(ACG_KNX_in_Write);
 }
 
 void TFKNXAccess::Btn_CopyRowClick() {

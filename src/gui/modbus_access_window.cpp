@@ -294,9 +294,7 @@ void ModbusAccessWindow::Btn_DelRowClick() {
 }
 
 void ModbusAccessWindow::Btn_InsRowClick() {
-  AccessGrid* grid = active_grid();
-  Insert_Row(grid->table(), grid->current_row());
-  grid->grid_model()->rows_changed();
+  insert_grid_rows(active_grid());
 }
 
 void ModbusAccessWindow::Btn_CopyRowClick() {

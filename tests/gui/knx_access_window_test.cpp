@@ -2,12 +2,14 @@
 // the renumbering of column 0, the data check on OK and the document it writes.
 #include <QApplication>
 #include <QClipboard>
+#include <QItemSelection>
 #include <QLabel>
 #include <QPushButton>
 #include <QStringListModel>
 #include <QTest>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "core/knx/knx_access.h"
@@ -664,6 +666,132 @@ class KnxAccessWindowTest : public QObject {
       }
       cleanup();
     }
+  }
+
+  // Every change is undone by Ctrl+Z and made again by Ctrl+Y or Ctrl+Shift+Z: typing, a paste,
+  // Delete on cells, Insert Row, Delete Row, Paste Row, Ctrl+D and a paste of 300 rows.
+  void undo_and_redo_every_command() {
+    struct Case {
+      const char* name;
+      std::function<void()> change;
+    };
+    const std::vector<Case> cases = {
+        {"typing", [this] { type_cell(2, knx::ColMnemonic, QStringLiteral("typed")); }},
+        {"paste",
+         [this] {
+           QApplication::clipboard()->setText(QStringLiteral("1.1.77\t2/2/2"));
+           grid()->set_current_cell(3, knx::ColSourceAddress);
+           paste();
+         }},
+        {"clear",
+         [this] {
+           grid()->set_current_cell(4, knx::ColMnemonic);
+           QTest::keyClick(grid(), Qt::Key_Delete);
+         }},
+        {"insert row",
+         [this] {
+           grid()->set_current_cell(2, knx::ColSourceAddress);
+           click(window->Btn_InsRow);
+         }},
+        {"delete row",
+         [this] {
+           env->prompter.answer(true);
+           grid()->set_current_cell(2, knx::ColSourceAddress);
+           click(window->Btn_DelRow);
+         }},
+        {"paste row",
+         [this] {
+           grid()->set_current_cell(1, knx::ColSourceAddress);
+           click(window->Btn_CopyRow);
+           grid()->set_current_cell(7, knx::ColSourceAddress);
+           click(window->Btn_PasteRow);
+         }},
+        {"fill down",
+         [this] {
+           grid()->selectionModel()->select(
+               QItemSelection(grid()->model()->index(0, knx::ColPriority),
+                              grid()->model()->index(4, knx::ColPriority)),
+               QItemSelectionModel::ClearAndSelect);
+           QTest::keyClick(grid(), Qt::Key_D, Qt::ControlModifier);
+         }},
+        {"paste of 300 rows",
+         [this] {
+           QStringList lines;
+           for (int n = 1; n <= 300; ++n)
+             lines << object_line(n + 100);
+           QApplication::clipboard()->setText(lines.join('\n'));
+           grid()->select_row(1);
+           paste();
+         }},
+    };
+    for (const Case& c : cases) {
+      init();
+      activate();
+      fill_rows(5);
+      set_cell(3, knx::ColPriority, "System");
+      grid()->grid_model()->set_modified(false);
+      const std::vector<knx::ObjectRow> before = window->object_rows();
+      c.change();
+      const std::vector<knx::ObjectRow> after = window->object_rows();
+      QVERIFY2(after != before, c.name);
+      QVERIFY2(grid()->grid_model()->modified(), c.name);
+      QTest::keyClick(grid(), Qt::Key_Z, Qt::ControlModifier);
+      QVERIFY2(window->object_rows() == before, c.name);
+      QVERIFY2(!grid()->grid_model()->modified(), c.name);
+      QTest::keyClick(grid(), Qt::Key_Y, Qt::ControlModifier);
+      QVERIFY2(window->object_rows() == after, c.name);
+      QTest::keyClick(grid(), Qt::Key_Z, Qt::ControlModifier);
+      QTest::keyClick(grid(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+      QVERIFY2(window->object_rows() == after, c.name);
+      cleanup();
+    }
+  }
+
+  // Rows selected by their numbers are deleted together after one question naming them.
+  void delete_several_rows_after_one_question() {
+    window->show();
+    fill_rows(10);
+    grid()->select_row(3);
+    grid()->selectionModel()->select(
+        QItemSelection(grid()->model()->index(3, 0), grid()->model()->index(5, 18)),
+        QItemSelectionModel::Select);
+    env->prompter.answer(true);
+    click(window->Btn_DelRow);
+    QCOMPARE(env->prompter.questions(),
+             QStringList{QStringLiteral("Are you sure to delete the Row number 3 to 6")});
+    QCOMPARE(cell(2, knx::ColSourceAddress), std::string("1.1.2"));
+    QCOMPARE(cell(3, knx::ColSourceAddress), std::string("1.1.7"));
+    QCOMPARE(cell(6, knx::ColSourceAddress), std::string("1.1.10"));
+    QCOMPARE(cell(7, knx::ColSourceAddress), std::string());
+    // Insert Row on the same selection makes as many empty rows.
+    grid()->select_row(2);
+    grid()->selectionModel()->select(
+        QItemSelection(grid()->model()->index(2, 0), grid()->model()->index(2, 18)),
+        QItemSelectionModel::Select);
+    click(window->Btn_InsRow);
+    QCOMPARE(cell(2, knx::ColSourceAddress), std::string());
+    QCOMPARE(cell(3, knx::ColSourceAddress), std::string());
+    QCOMPARE(cell(4, knx::ColSourceAddress), std::string("1.1.2"));
+  }
+
+  // One copied row pasted on several rows selected by their numbers fills each of them.
+  void one_row_fills_every_selected_row() {
+    activate();
+    fill_rows(1);
+    grid()->select_row(1);
+    QTest::keyClick(grid(), Qt::Key_C, Qt::ControlModifier);
+    grid()->select_row(4);
+    grid()->selectionModel()->select(
+        QItemSelection(grid()->model()->index(4, 0), grid()->model()->index(6, 18)),
+        QItemSelectionModel::Select);
+    paste();
+    QVERIFY(env->prompter.errors().isEmpty());
+    const std::vector<knx::ObjectRow> rows = window->object_rows();
+    for (int r = 4; r <= 7; ++r) {
+      for (int c = 1; c < knx::kColumnCount; ++c)
+        QCOMPARE(rows[static_cast<std::size_t>(r - 1)].cell(c), rows[0].cell(c));
+    }
+    QCOMPARE(cell(8, knx::ColSourceAddress), std::string());
   }
 
   // Escape, the close button and Cancel close at once without a change; after one they ask

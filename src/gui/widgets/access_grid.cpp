@@ -14,6 +14,7 @@
 #include <QStringListModel>
 #include <QStyle>
 #include <QToolTip>
+#include <QUndoStack>
 #include <algorithm>
 #include <functional>
 #include <limits>
@@ -86,6 +87,36 @@ class PickListEditor : public QComboBox {
   }
 };
 
+// One change of rows first..last: their cells before and after it.
+class RowsStep : public QUndoCommand {
+ public:
+  RowsStep(AccessGridModel* model, int first, std::vector<std::string> before,
+           std::vector<std::string> after, bool report)
+      : model_(model),
+        first_(first),
+        before_(std::move(before)),
+        after_(std::move(after)),
+        report_(report) {}
+
+  void undo() override { model_->put_rows(first_, before_, report_); }
+  void redo() override {
+    // The change itself was made before the step was pushed.
+    if (done_) {
+      done_ = false;
+      return;
+    }
+    model_->put_rows(first_, after_, report_);
+  }
+
+ private:
+  AccessGridModel* model_;
+  int first_;
+  std::vector<std::string> before_;
+  std::vector<std::string> after_;
+  bool report_;
+  bool done_ = true;
+};
+
 }  // namespace
 
 // ---- model -----------------------------------------------------------------------------------
@@ -98,6 +129,44 @@ AccessGridModel::AccessGridModel(int rows, std::vector<GridCellKind> kinds, QObj
   for (int c = 0; c < static_cast<int>(kinds_.size()); ++c)
     headers_.append(QString());
   table_.reset({});
+  undo_stack_ = new QUndoStack(this);
+}
+
+void AccessGridModel::change_rows(int first, int last, const std::function<void()>& change,
+                                  bool report) {
+  first = std::max(first, 1);
+  last = std::min(last, table_.row_count());
+  if (last < first) {
+    change();
+    return;
+  }
+  std::vector<std::string> before = table_.row_cells(first, last);
+  change();
+  // The window's own answer to the change (column 0 renumbered) belongs to the step.
+  if (report) emit cells_edited(first, last, 1, table_.column_count() - 1);
+  std::vector<std::string> after = table_.row_cells(first, last);
+  if (before == after) return;
+  undo_stack_->push(new RowsStep(this, first, std::move(before), std::move(after), report));
+  emit dataChanged(index(first - 1, 0), index(last - 1, table_.column_count() - 1));
+}
+
+void AccessGridModel::put_rows(int first, const std::vector<std::string>& cells, bool report) {
+  table_.set_row_cells(first, cells);
+  const int rows = static_cast<int>(cells.size()) / std::max(table_.column_count(), 1);
+  if (rows <= 0) return;
+  const int last = std::min(first + rows - 1, table_.row_count());
+  emit dataChanged(index(first - 1, 0), index(last - 1, table_.column_count() - 1));
+  if (report) emit cells_edited(first, last, 1, table_.column_count() - 1);
+}
+
+bool AccessGridModel::modified() const {
+  return !undo_stack_->isClean();
+}
+
+void AccessGridModel::set_modified(bool modified) {
+  if (modified) return;
+  undo_stack_->clear();
+  undo_stack_->setClean();
 }
 
 AccessGridModel::~AccessGridModel() = default;
@@ -105,11 +174,6 @@ AccessGridModel::~AccessGridModel() = default;
 void AccessGridModel::table_changed() {
   if (table_.row_count() == 0) return;
   emit dataChanged(index(0, 0), index(table_.row_count() - 1, table_.column_count() - 1));
-}
-
-void AccessGridModel::rows_changed() {
-  modified_ = true;
-  table_changed();
 }
 
 void AccessGridModel::column_changed(int column) {
@@ -152,11 +216,7 @@ void AccessGridModel::edit_cell(int row, int column, const QString& text) {
   if (!table_.valid_row(row) || column <= 0 || column >= table_.column_count()) return;
   std::string value = text.toStdString();
   if (table_.cell(row, column) == value) return;
-  table_.set_cell(row, column, std::move(value));
-  modified_ = true;
-  const QModelIndex i = index(row - 1, column);
-  emit dataChanged(i, i);
-  emit cells_edited(row, row, column, column);
+  change_rows(row, row, [&] { table_.set_cell(row, column, std::move(value)); });
 }
 
 void AccessGridModel::toggle(int row, int column) {
@@ -178,48 +238,36 @@ CellBlock AccessGridModel::block(int first_row, int last_row, int first_column,
 }
 
 void AccessGridModel::paste_block(int row, int column, const CellBlock& block) {
-  int last_row = 0;
-  int first_column = table_.column_count();
-  int last_column = 0;
-  for (std::size_t i = 0; i < block.size(); ++i) {
-    const int r = row + static_cast<int>(i);
-    if (!table_.valid_row(r)) break;
-    for (std::size_t j = 0; j < block[i].size(); ++j) {
-      const int c = column + static_cast<int>(j);
-      if (c <= 0) continue;
-      if (c >= table_.column_count()) break;
-      table_.set_cell(r, c, block[i][j]);
-      last_row = r;
-      first_column = std::min(first_column, c);
-      last_column = std::max(last_column, c);
+  const int last = std::min(row + static_cast<int>(block.size()) - 1, table_.row_count());
+  change_rows(row, last, [&] {
+    for (std::size_t i = 0; i < block.size(); ++i) {
+      const int r = row + static_cast<int>(i);
+      if (!table_.valid_row(r)) break;
+      for (std::size_t j = 0; j < block[i].size(); ++j) {
+        const int c = column + static_cast<int>(j);
+        if (c <= 0) continue;
+        if (c >= table_.column_count()) break;
+        table_.set_cell(r, c, block[i][j]);
+      }
     }
-  }
-  if (last_row == 0) return;
-  modified_ = true;
-  emit dataChanged(index(row - 1, first_column), index(last_row - 1, last_column));
-  emit cells_edited(row, last_row, first_column, last_column);
+  });
 }
 
 void AccessGridModel::clear_cells(const QModelIndexList& cells) {
   int first_row = table_.row_count() + 1;
   int last_row = 0;
-  int first_column = table_.column_count();
-  int last_column = 0;
   for (const QModelIndex& i : cells) {
-    const GridCellKind k = kind(i.column());
-    if (k == GridCellKind::RowNumber || k == GridCellKind::CheckBox) continue;
-    const int r = i.row() + 1;
-    if (table_.cell(r, i.column()).empty()) continue;
-    table_.set_cell(r, i.column(), std::string());
-    first_row = std::min(first_row, r);
-    last_row = std::max(last_row, r);
-    first_column = std::min(first_column, i.column());
-    last_column = std::max(last_column, i.column());
+    first_row = std::min(first_row, i.row() + 1);
+    last_row = std::max(last_row, i.row() + 1);
   }
   if (last_row == 0) return;
-  modified_ = true;
-  emit dataChanged(index(first_row - 1, first_column), index(last_row - 1, last_column));
-  emit cells_edited(first_row, last_row, first_column, last_column);
+  change_rows(first_row, last_row, [&] {
+    for (const QModelIndex& i : cells) {
+      const GridCellKind k = kind(i.column());
+      if (k == GridCellKind::RowNumber || k == GridCellKind::CheckBox) continue;
+      table_.set_cell(i.row() + 1, i.column(), std::string());
+    }
+  });
 }
 
 std::vector<ColumnRule> AccessGridModel::column_rules() const {
@@ -548,6 +596,44 @@ bool AccessGrid::selection_bounds(int& first_row, int& last_row, int& first_colu
   return true;
 }
 
+void AccessGrid::selected_rows(int& first, int& last) const {
+  first = last = current_row();
+  int a = 0;
+  int b = 0;
+  for (int r = 1; r <= model_->grid_row_count(); ++r) {
+    if (!selectionModel()->isRowSelected(r - 1, QModelIndex())) continue;
+    if (a == 0) a = r;
+    b = r;
+  }
+  if (a == 0) return;
+  first = a;
+  last = b;
+}
+
+void AccessGrid::fill_down() {
+  int r0, r1, c0, c1;
+  if (!selection_bounds(r0, r1, c0, c1) || r1 <= r0) return;
+  model_->change_rows(r0 + 1, r1, [&] {
+    for (int c = std::max(c0, 1); c <= c1; ++c) {
+      if (!selectionModel()->isSelected(model_->index(r0 - 1, c))) continue;
+      const std::string text = table().cell(r0, c);
+      for (int r = r0 + 1; r <= r1; ++r) {
+        if (selectionModel()->isSelected(model_->index(r - 1, c))) table().set_cell(r, c, text);
+      }
+    }
+  });
+}
+
+void AccessGrid::undo() {
+  if (editing()) return;
+  model_->undo_stack()->undo();
+}
+
+void AccessGrid::redo() {
+  if (editing()) return;
+  model_->undo_stack()->redo();
+}
+
 void AccessGrid::copy_block() {
   int r0, r1, c0, c1;
   if (!selection_bounds(r0, r1, c0, c1)) return;
@@ -664,6 +750,21 @@ void AccessGrid::keyPressEvent(QKeyEvent* event) {
   }
   if (event->matches(QKeySequence::Paste)) {
     paste_block();
+    return;
+  }
+  if (event->matches(QKeySequence::Undo)) {
+    undo();
+    return;
+  }
+  if (event->matches(QKeySequence::Redo) ||
+      (event->key() == Qt::Key_Y && event->modifiers() == Qt::ControlModifier) ||
+      (event->key() == Qt::Key_Z &&
+       event->modifiers() == (Qt::ControlModifier | Qt::ShiftModifier))) {
+    redo();
+    return;
+  }
+  if (event->key() == Qt::Key_D && event->modifiers() == Qt::ControlModifier) {
+    fill_down();
     return;
   }
   const QModelIndex current = currentIndex();

@@ -24,6 +24,7 @@
 #include "core/grid/row_commands.h"
 
 class QStringListModel;
+class QUndoStack;
 
 namespace orv::gui {
 
@@ -50,11 +51,20 @@ class AccessGridModel : public QAbstractTableModel {
   AccessTable& table() { return table_; }
   // Repaints the whole table (after loading or a row command).
   void table_changed();
-  // Repaints the whole table after a row command changed it: the table counts as changed.
-  void rows_changed();
-  // Whether the user changed a cell or ran a row command since set_modified(false) (a loading).
-  bool modified() const { return modified_; }
-  void set_modified(bool modified) { modified_ = modified; }
+  // Runs `change` (which may change any cell of rows first..last) as one step the user can undo
+  // and redo; repaints those rows and reports cells_edited when something changed.
+  // `report` false: cells_edited is not reported (the row commands, which leave column 0 as it
+  // is until the next Enable change).
+  void change_rows(int first, int last, const std::function<void()>& change, bool report = true);
+  // Writes rows taken with AccessTable::row_cells back (an undo or redo step).
+  void put_rows(int first, const std::vector<std::string>& cells, bool report = true);
+  // Every change since the loading, to undo and redo (Ctrl+Z, Ctrl+Y).
+  QUndoStack* undo_stack() const { return undo_stack_; }
+  // Whether the table differs from its state at set_modified(false) (a loading or a save):
+  // undoing every change makes it unchanged again.
+  bool modified() const;
+  // false: the current state is the loaded one, and the steps before it are forgotten.
+  void set_modified(bool modified);
   // Repaints column `column` of every row (a renumbering of column 0).
   void column_changed(int column);
 
@@ -106,7 +116,7 @@ class AccessGridModel : public QAbstractTableModel {
   std::vector<QStringListModel*> choices_;
   int enable_column_ = -1;
   QString off_mark_;
-  bool modified_ = false;
+  QUndoStack* undo_stack_ = nullptr;
 };
 
 // Draws check boxes centred and gives pick-list columns a combo box editor.
@@ -157,6 +167,13 @@ class AccessGrid : public QTableView {
   void set_content_widths(const std::vector<int>& widths);
   // Width of every visible column together, with the frame and the scroll bar.
   int needed_width() const;
+
+  // The selected whole rows (first..last), or the current row when no whole row is selected.
+  void selected_rows(int& first, int& last) const;
+  // Ctrl+D: the first selected row's selected cells go down into the other selected rows.
+  void fill_down();
+  void undo();
+  void redo();
 
   void copy_block();
   void cut_block();

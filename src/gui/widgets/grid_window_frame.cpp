@@ -129,25 +129,52 @@ int cell_width(const QWidget* grid, const QString& sample, bool list) {
 
 void delete_grid_row(QWidget* window, const AppContext& ctx, AccessGrid* grid,
                      const QString& question) {
-  const int row = grid->current_row();
-  if (!window_prompter(ctx).question(window, question + QString::number(row))) return;
-  Delete_Row(grid->table(), row);
-  grid->grid_model()->rows_changed();
+  int first = 0;
+  int last = 0;
+  grid->selected_rows(first, last);
+  // One question for the rows selected by their numbers: "... 5" or "... 5 to 9".
+  QString rows = QString::number(first);
+  if (last > first) rows += ctx.text(kRowsAfterEndTo) + QString::number(last);
+  if (!window_prompter(ctx).question(window, question + rows)) return;
+  AccessTable& table = grid->table();
+  grid->grid_model()->change_rows(
+      first, table.row_count(),
+      [&] {
+        for (int i = first; i <= last; ++i)
+          Delete_Row(table, first);
+      },
+      false);
+}
+
+void insert_grid_rows(AccessGrid* grid) {
+  int first = 0;
+  int last = 0;
+  grid->selected_rows(first, last);
+  AccessTable& table = grid->table();
+  grid->grid_model()->change_rows(
+      first, table.row_count(),
+      [&] {
+        for (int i = first; i <= last; ++i)
+          Insert_Row(table, first);
+      },
+      false);
 }
 
 void paste_grid_row(QWidget* window, const AppContext& ctx, AccessGrid* grid, bool copied_here) {
   AccessTable& table = grid->table();
+  AccessGridModel* model = grid->grid_model();
   const int row = grid->current_row();
-  PasteResult r = Paste_Row(table, row, copied_here, ctx.Row_Clipboard);
+  // Each attempt is one step to undo (one that changes nothing leaves no step).
+  PasteResult r = PasteResult::NoRow;
+  model->change_rows(row, row, [&] { r = Paste_Row(table, row, copied_here, ctx.Row_Clipboard); });
   if (r == PasteResult::AskOverwrite) {
     if (!window_prompter(ctx).question(window, ctx.text(346))) return;
-    r = Paste_Row(table, row, copied_here, ctx.Row_Clipboard, true);
+    model->change_rows(row, row,
+                       [&] { r = Paste_Row(table, row, copied_here, ctx.Row_Clipboard, true); });
   }
   if (r == PasteResult::NotCopied || r == PasteResult::WrongSize) {
     window_prompter(ctx).error(window, ctx.text(static_cast<int>(r)));
-    return;
   }
-  grid->grid_model()->rows_changed();
 }
 
 }  // namespace orv::gui

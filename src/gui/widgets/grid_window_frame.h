@@ -63,10 +63,12 @@ namespace orv::gui {
 class AccessGrid;
 struct AppContext;
 
-// The Delete Row command on `grid`'s current row, after `question` followed by the row number.
+// The Delete Row command on the rows selected by their numbers (or the current row), after one
+// `question` followed by the row number or the range ("5 to 9"); one step to undo.
 void delete_grid_row(QWidget* window, const AppContext& ctx, AccessGrid* grid,
                      const QString& question);
-
+// The Insert Row command: as many empty rows as are selected, at the first; one step to undo.
+void insert_grid_rows(AccessGrid* grid);
 // The Paste Row command on `grid`'s current row: asks before overwriting a row that holds data,
 // shows why nothing was pasted. `copied_here` is the window's copy mark for this table.
 void paste_grid_row(QWidget* window, const AppContext& ctx, AccessGrid* grid, bool copied_here);
