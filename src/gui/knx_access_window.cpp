@@ -176,6 +176,8 @@ void TFKNXAccess::FormShow() {
   ACG_KNX_in_Write->setFocus();
 
   ACG_KNX_in_Write->grid_model()->set_modified(false);
+  LB_Errors->clear();
+  LB_Errors->hide();
   if (load.error) load_messages_.error(QString::fromStdString(load.error->message));
   const std::string dropped = knx::not_loaded_message(load, ctx_.texts);
   if (!dropped.empty()) load_messages_.error(QString::fromStdString(dropped));
@@ -268,6 +270,25 @@ void TFKNXAccess::Btn_PasteRowClick() {
   paste_grid_row(this, ctx_, ACG_KNX_in_Write, Do_Copy_In_Write);
 }
 
+void TFKNXAccess::Btn_CheckClick() {
+  const std::vector<Error> errors = knx::Controllo_dati(
+      object_rows(), setup_, ctx_.decimal_separator, ctx_.texts, CheckMode::Every);
+  std::vector<CheckEntry> entries;
+  for (const Error& e : errors) {
+    const int column = knx::rule_column(e.text);
+    entries.push_back({0, e.row, column,
+                       ACG_KNX_in_Write->grid_model()->header(column) + QStringLiteral(": ") +
+                           QString::fromStdString(e.message)});
+  }
+  show_check_entries(*this, ctx_, entries);
+}
+
+void TFKNXAccess::go_to_cell(int, int row, int column) {
+  if (row <= 0) return;
+  ACG_KNX_in_Write->set_current_cell(row, std::max(column, 1));
+  ACG_KNX_in_Write->setFocus();
+}
+
 void TFKNXAccess::Set_Lang() {
   setWindowTitle(ctx_.text(caption_text::kKnxAccess));
   L_SW_Desc->setText(ctx_.text(169));
@@ -282,6 +303,7 @@ void TFKNXAccess::Set_Lang() {
     titles.append(ctx_.text(n));
   ACG_KNX_in_Write->set_headers(titles);
   set_grid_texts(ctx_, ACG_KNX_in_Write, knx::ColEnable);
+  set_check_texts(*this, ctx_);
 }
 
 Prompter& TFKNXAccess::prompter() const {

@@ -195,6 +195,8 @@ void ModbusAccessWindow::FormShow() {
 
   ACG_Modbus_Read->grid_model()->set_modified(false);
   ACG_Modbus_Write->grid_model()->set_modified(false);
+  LB_Errors->clear();
+  LB_Errors->hide();
   if (load.error) load_messages_.error(QString::fromStdString(load.error->message));
   const std::string dropped = modbus_not_loaded_message(load, master_, ctx_.texts);
   if (!dropped.empty()) load_messages_.error(QString::fromStdString(dropped));
@@ -307,6 +309,31 @@ void ModbusAccessWindow::Btn_PasteRowClick() {
   paste_grid_row(this, ctx_, active_grid(), Copy_Marks.marked(active_table()));
 }
 
+void ModbusAccessWindow::Btn_CheckClick() {
+  const std::vector<ModbusFailure> failures =
+      check_modbus_tables(requests(), ctx_.product_type, ctx_.texts, CheckMode::Every);
+  std::vector<CheckEntry> entries;
+  for (const ModbusFailure& f : failures) {
+    const int page = f.list == ModbusList::Read ? 0 : 1;
+    const ModbusTableLayout& layout = modbus_layout(master_, f.list);
+    const int column = column_of(layout, modbus_rule_attribute(master_, f.list, f.error.text));
+    AccessGrid* grid = page == 0 ? ACG_Modbus_Read : ACG_Modbus_Write;
+    entries.push_back({page, f.error.row, column,
+                       PageControl1->tabText(page) + QStringLiteral(" - ") +
+                           grid->grid_model()->header(column) + QStringLiteral(": ") +
+                           QString::fromStdString(f.error.message)});
+  }
+  show_check_entries(*this, ctx_, entries);
+}
+
+void ModbusAccessWindow::go_to_cell(int page, int row, int column) {
+  if (row <= 0) return;
+  PageControl1->setCurrentIndex(page);
+  AccessGrid* grid = page == 0 ? ACG_Modbus_Read : ACG_Modbus_Write;
+  grid->set_current_cell(row, std::max(column, 1));
+  grid->setFocus();
+}
+
 void ModbusAccessWindow::Set_Lang() {
   setWindowTitle(ctx_.text(texts_.caption));
   L_SW_Desc->setText(ctx_.text(texts_.desc));
@@ -327,6 +354,7 @@ void ModbusAccessWindow::Set_Lang() {
     AccessGrid* grid = list == ModbusList::Read ? ACG_Modbus_Read : ACG_Modbus_Write;
     grid->set_headers(titles);
     set_grid_texts(ctx_, grid, column_of(layout, "Enable"));
+    set_check_texts(*this, ctx_);
   }
   const int grid = std::max(ACG_Modbus_Read->needed_width(), ACG_Modbus_Write->needed_width());
   if (!isVisible()) size_grid_window(this, width_, 337, grid + 8);

@@ -53,6 +53,10 @@ class ModbusAccessWindow : public QDialog, public LanguageAware, public GridWind
   void Btn_InsRowClick();
   void Btn_CopyRowClick();
   void Btn_PasteRowClick();
+  // Check (F7): every failing row of both tabs in LB_Errors, the tables unchanged.
+  void Btn_CheckClick();
+  // Brings tab `page` (0 read, 1 write) to the front and makes cell (row, column) current.
+  void go_to_cell(int page, int row, int column);
 
   // Both tables as the document's requests, every grid row (512 per list).
   ModbusAccess requests() const;

@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QItemSelection>
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 #include <QStringListModel>
 #include <QTest>
@@ -745,6 +746,24 @@ class KnxAccessWindowTest : public QObject {
       QVERIFY2(window->object_rows() == after, c.name);
       cleanup();
     }
+  }
+
+  void check_lists_every_failing_row_and_a_click_selects_its_cell() {
+    activate();
+    fill_rows(6);
+    set_cell(2, knx::ColLength, "15");
+    set_cell(5, knx::ColDestinationAddress, "1/2/3/4");
+    grid()->grid_model()->table_changed();
+    click(window->Btn_Check);
+    QCOMPARE(window->LB_Errors->count(), 2);
+    QCOMPARE(
+        window->LB_Errors->item(0)->text(),
+        QStringLiteral("Length: Error row 2!! [KNX in Write] Length must be between 1 and 14"));
+    const QRect second = window->LB_Errors->visualItemRect(window->LB_Errors->item(1));
+    QTest::mouseClick(window->LB_Errors->viewport(), Qt::LeftButton, {}, second.center());
+    QCOMPARE(grid()->current_row(), 5);
+    QCOMPARE(grid()->currentIndex().column(), int(knx::ColDestinationAddress));
+    QVERIFY(env->prompter.errors().isEmpty());
   }
 
   // Rows selected by their numbers are deleted together after one question naming them.

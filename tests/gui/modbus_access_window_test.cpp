@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 #include <QStringListModel>
 #include <QTabWidget>
@@ -108,6 +109,43 @@ class ModbusAccessWindowTest : public QObject {
   void cleanup() {
     window.reset();
     env.reset();
+  }
+
+  // F7 lists every failing row of both tabs; a click on an entry brings its cell to the front.
+  void check_lists_the_failures_of_both_tabs() {
+    make(ModbusMaster::Tcp);
+    window->show();
+    QApplication::setActiveWindow(window.get());
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    for (int r = 1; r <= 3; ++r) {
+      put(ModbusList::Read, r, request(ModbusMaster::Tcp, ModbusList::Read, r));
+      put(ModbusList::Write, r, request(ModbusMaster::Tcp, ModbusList::Write, r));
+    }
+    ModbusRequest bad = request(ModbusMaster::Tcp, ModbusList::Read, 2);
+    bad.npoint = "0";
+    put(ModbusList::Read, 2, bad);
+    bad = request(ModbusMaster::Tcp, ModbusList::Write, 3);
+    bad.port = "70000";
+    put(ModbusList::Write, 3, bad);
+    QVERIFY(!window->LB_Errors->isVisible());
+    QTest::keyClick(window.get(), Qt::Key_F7);
+    QVERIFY(window->LB_Errors->isVisible());
+    QCOMPARE(window->LB_Errors->count(), 2);
+    QVERIFY(window->LB_Errors->item(0)->text().startsWith(QStringLiteral("Modbus Read - ")));
+    QVERIFY(window->LB_Errors->item(0)->text().contains(QStringLiteral("Error row 2")));
+    QVERIFY(window->LB_Errors->item(1)->text().contains(QStringLiteral("Error row 3")));
+    QVERIFY(env->prompter.errors().isEmpty());
+    const QRect second = window->LB_Errors->visualItemRect(window->LB_Errors->item(1));
+    QTest::mouseClick(window->LB_Errors->viewport(), Qt::LeftButton, {}, second.center());
+    QCOMPARE(window->PageControl1->currentIndex(), 1);
+    QCOMPARE(grid(ModbusList::Write)->current_row(), 3);
+    QCOMPARE(grid(ModbusList::Write)->currentIndex().column(), column(ModbusList::Write, "Port"));
+    // Mended, checked again: the list says that every row passes.
+    put(ModbusList::Read, 2, request(ModbusMaster::Tcp, ModbusList::Read, 2));
+    put(ModbusList::Write, 3, request(ModbusMaster::Tcp, ModbusList::Write, 3));
+    QTest::mouseClick(window->Btn_Check, Qt::LeftButton);
+    QCOMPARE(window->LB_Errors->count(), 1);
+    QCOMPARE(window->LB_Errors->item(0)->text(), QStringLiteral("Every row passes the check."));
   }
 
   // A gap in the write table: OK asks; No brings the write tab and its empty row to the front.

@@ -383,4 +383,35 @@ Status save_document(const std::filesystem::path& path, std::span<const ObjectRo
   return save_xml_file(doc, path);
 }
 
+int rule_column(int text) {
+  switch (text) {
+    case 218:
+      return ColSourceAddress;
+    case 219:
+    case 229:
+      return ColDestinationAddress;
+    case 220:
+      return ColApci;
+    case 221:
+      return ColPriority;
+    case 350:
+      return ColFormat;
+    case 997:
+      return ColMultiplicationFactor;
+    case 222:
+      return ColPollTime;
+    case 223:
+      return ColPosition;
+    case 224:
+      return ColBitMode;
+    case 225:
+    case 226:
+      return ColLength;
+    case 987:
+      return ColTimeOut;
+    default:
+      return 0;
+  }
+}
+
 }  // namespace orv::knx

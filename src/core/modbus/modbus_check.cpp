@@ -59,6 +59,21 @@ void check_table(const std::vector<ModbusRequest>& rows, ModbusMaster master, Mo
 
 }  // namespace
 
+std::string_view modbus_rule_attribute(ModbusMaster master, ModbusList list, int text) {
+  const RuleTexts& r = rule_texts(master, list);
+  const std::pair<int, std::string_view> rules[] = {
+      {r.ip_address, "IP_Address"}, {r.port, "Port"},
+      {r.slave_id, "Slave_ID"},     {r.type, "Type"},
+      {r.address, "Address"},       {r.npoint, "NPoint"},
+      {r.poll_time, "PollTime"},    {r.max_error, "MaxError"},
+      {r.position, "Position"},     {r.bit, "Bit"},
+      {r.last_byte, "Position"}};
+  for (const auto& [number, attribute] : rules) {
+    if (number != 0 && number == text) return attribute;
+  }
+  return {};
+}
+
 bool valid_slave_ip_address(std::string_view text) {
   if (text.empty()) return false;
   std::string_view rest = text;

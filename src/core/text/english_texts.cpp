@@ -497,6 +497,8 @@ constexpr EnglishEntry kEnglish[] = {
     {1881, " Save anyway?"},
     {1882, "Only whole numbers can be typed here."},
     {1883, "off"},
+    {1884, "Check"},
+    {1885, "Every row passes the check."},
 };
 
 constexpr bool english_table_is_well_formed() {

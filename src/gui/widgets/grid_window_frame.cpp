@@ -66,9 +66,21 @@ GridWindowFrame build_grid_window_frame(QDialog* window, const QString& sw_code)
   buttons->addWidget(f.Btn_InsRow);
   buttons->addWidget(f.Btn_CopyRow);
   buttons->addWidget(f.Btn_PasteRow);
+  f.Btn_Check = row_button(f.P_Button, "Btn_Check");
+  buttons->addWidget(f.Btn_Check);
   buttons->addStretch(1);
   buttons->addWidget(f.Btn_OK);
   buttons->addWidget(f.Btn_Cancel);
+  // The check's list of failing rows, between the table and the buttons.
+  f.LB_Errors = new QListWidget(window);
+  f.LB_Errors->setObjectName(QStringLiteral("LB_Errors"));
+  f.LB_Errors->setMaximumHeight(130);
+  f.LB_Errors->setAlternatingRowColors(true);
+  f.LB_Errors->hide();
+  auto* errors = new QVBoxLayout();
+  errors->setContentsMargins(6, 4, 6, 0);
+  errors->addWidget(f.LB_Errors);
+  outer->addLayout(errors);
   outer->addWidget(f.P_Button);
   return f;
 }
@@ -88,6 +100,25 @@ void size_grid_window(QDialog* window, int width, int height, int grid_width) {
 }  // namespace orv::gui
 
 namespace orv::gui {
+
+void show_check_entries(const GridWindowControls& c, const AppContext& ctx,
+                        const std::vector<CheckEntry>& entries) {
+  c.LB_Errors->clear();
+  for (const CheckEntry& e : entries) {
+    auto* item = new QListWidgetItem(e.text, c.LB_Errors);
+    item->setData(Qt::UserRole, e.page);
+    item->setData(Qt::UserRole + 1, e.row);
+    item->setData(Qt::UserRole + 2, e.column);
+    item->setForeground(QColor(170, 30, 30));
+  }
+  if (entries.empty()) new QListWidgetItem(ctx.text(1885), c.LB_Errors);
+  c.LB_Errors->show();
+}
+
+void set_check_texts(const GridWindowControls& c, const AppContext& ctx) {
+  c.Btn_Check->setText(ctx.text(1884));
+  c.Btn_Check->setToolTip(ctx.text(1884) + QStringLiteral(" (F7)"));
+}
 
 bool may_leave_rows_after_end(QWidget* window, const AppContext& ctx, AccessGrid* grid,
                               int key_column, const std::function<void()>& bring_to_front) {

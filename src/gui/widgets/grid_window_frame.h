@@ -3,11 +3,14 @@
 // P_Button with OK, Cancel and the four row commands.
 #pragma once
 
+#include <QListWidget>
 #include <QObject>
 #include <QPushButton>
+#include <QShortcut>
 #include <QString>
 #include <functional>
 #include <initializer_list>
+#include <vector>
 
 class QDialog;
 class QLabel;
@@ -15,6 +18,8 @@ class QVBoxLayout;
 class QWidget;
 
 namespace orv::gui {
+
+struct AppContext;
 
 // The frame's controls; the access windows have them as members under these names.
 struct GridWindowControls {
@@ -28,7 +33,24 @@ struct GridWindowControls {
   QPushButton* Btn_InsRow = nullptr;
   QPushButton* Btn_CopyRow = nullptr;
   QPushButton* Btn_PasteRow = nullptr;
+  QPushButton* Btn_Check = nullptr;  // F7: every failing row at once, in LB_Errors
+  QListWidget* LB_Errors = nullptr;  // the check's list, hidden until the first check
 };
+
+// One failing row of the check: its tab (0 for a window with one table), row, column and the
+// message of the error box it would give.
+struct CheckEntry {
+  int page = 0;
+  int row = 0;
+  int column = 0;
+  QString text;
+};
+
+// Fills LB_Errors with `entries` (or text 1885 when there are none) and shows it.
+void show_check_entries(const GridWindowControls& c, const AppContext& ctx,
+                        const std::vector<CheckEntry>& entries);
+// The Check button's caption and tooltip (text 1884, "F7").
+void set_check_texts(const GridWindowControls& c, const AppContext& ctx);
 
 struct GridWindowFrame : GridWindowControls {
   QVBoxLayout* body = nullptr;  // the window adds its grid or page control here
@@ -46,6 +68,14 @@ void connect_grid_window_buttons(Window* window) {
   QObject::connect(window->Btn_InsRow, &QPushButton::clicked, window, &Window::Btn_InsRowClick);
   QObject::connect(window->Btn_CopyRow, &QPushButton::clicked, window, &Window::Btn_CopyRowClick);
   QObject::connect(window->Btn_PasteRow, &QPushButton::clicked, window, &Window::Btn_PasteRowClick);
+  QObject::connect(window->Btn_Check, &QPushButton::clicked, window, &Window::Btn_CheckClick);
+  QObject::connect(
+      window->LB_Errors, &QListWidget::itemClicked, window, [window](QListWidgetItem* item) {
+        window->go_to_cell(item->data(Qt::UserRole).toInt(), item->data(Qt::UserRole + 1).toInt(),
+                           item->data(Qt::UserRole + 2).toInt());
+      });
+  auto* f7 = new QShortcut(QKeySequence(Qt::Key_F7), window);
+  QObject::connect(f7, &QShortcut::activated, window, &Window::Btn_CheckClick);
 }
 
 }  // namespace orv::gui

@@ -409,5 +409,25 @@ TEST(KnxCheck, LoadedNormalLowerCasePassesAndLargeSampleIsValid) {
   EXPECT_TRUE(e.empty()) << e.size() << " failures, first: " << e[0].message;
 }
 
+// The Check list names the column of each rule, so that a click there selects the right cell.
+TEST(RuleColumn, EveryRuleNamesItsColumn) {
+  const std::pair<int, int> cases[] = {{218, ColSourceAddress},
+                                       {219, ColDestinationAddress},
+                                       {229, ColDestinationAddress},
+                                       {220, ColApci},
+                                       {221, ColPriority},
+                                       {350, ColFormat},
+                                       {997, ColMultiplicationFactor},
+                                       {222, ColPollTime},
+                                       {223, ColPosition},
+                                       {224, ColBitMode},
+                                       {225, ColLength},
+                                       {226, ColLength},
+                                       {987, ColTimeOut},
+                                       {207, 0}};
+  for (const auto& [text, column] : cases)
+    EXPECT_EQ(rule_column(text), column) << text;
+}
+
 }  // namespace
 }  // namespace orv::knx

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -653,6 +655,28 @@ TEST(ModbusCheck, SlaveIpAddressForms) {
   for (const IpCase& c : cases) {
     EXPECT_EQ(valid_slave_ip_address(c.text), c.valid) << '"' << c.text << '"';
   }
+}
+
+// Every rule of every table names one of that table's columns (the Check list selects it).
+TEST(ModbusRuleAttribute, EveryRuleNamesAColumnOfItsTable) {
+  for (ModbusMaster master : {ModbusMaster::Rtu, ModbusMaster::Tcp}) {
+    for (ModbusList list : {ModbusList::Read, ModbusList::Write}) {
+      const ModbusTableLayout& layout = modbus_layout(master, list);
+      const int first = master == ModbusMaster::Rtu ? (list == ModbusList::Read ? 262 : 271)
+                                                    : (list == ModbusList::Read ? 315 : 326);
+      const int last = master == ModbusMaster::Rtu ? (list == ModbusList::Read ? 270 : 279)
+                                                   : (list == ModbusList::Read ? 325 : 336);
+      for (int text = first; text <= last; ++text) {
+        const std::string_view attribute = modbus_rule_attribute(master, list, text);
+        EXPECT_TRUE(std::any_of(layout.columns.begin(), layout.columns.end(),
+                                [&](const ModbusColumn& c) { return c.attribute == attribute; }))
+            << text;
+      }
+      EXPECT_EQ(modbus_rule_attribute(master, list, 1), "");
+    }
+  }
+  EXPECT_EQ(modbus_rule_attribute(ModbusMaster::Rtu, ModbusList::Read, 265), "NPoint");
+  EXPECT_EQ(modbus_rule_attribute(ModbusMaster::Tcp, ModbusList::Write, 336), "Position");
 }
 
 }  // namespace
