@@ -118,6 +118,7 @@ void TFKNXAccess::FormCreate() {
           });
   connect_grid_window_buttons(this);
   connect_grid_messages(this, ctx_, ACG_KNX_in_Write);
+  add_row_commands(this, ACG_KNX_in_Write);
   make_default_button(this, Btn_OK);
 
   setup_ = knx::window_setup(ctx_.product_type);
@@ -304,6 +305,7 @@ void TFKNXAccess::Set_Lang() {
   ACG_KNX_in_Write->set_headers(titles);
   set_grid_texts(ctx_, ACG_KNX_in_Write, knx::ColEnable);
   set_check_texts(*this, ctx_);
+  set_grid_command_texts(*this, ctx_, ACG_KNX_in_Write);
 }
 
 Prompter& TFKNXAccess::prompter() const {

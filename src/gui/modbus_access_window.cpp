@@ -151,6 +151,7 @@ AccessGrid* ModbusAccessWindow::make_grid(ModbusList list, QWidget* page) {
   }
   grid->set_content_widths(widths);
   connect_grid_messages(this, ctx_, grid);
+  add_row_commands(this, grid);
   return grid;
 }
 
@@ -355,6 +356,7 @@ void ModbusAccessWindow::Set_Lang() {
     grid->set_headers(titles);
     set_grid_texts(ctx_, grid, column_of(layout, "Enable"));
     set_check_texts(*this, ctx_);
+    set_grid_command_texts(*this, ctx_, grid);
   }
   const int grid = std::max(ACG_Modbus_Read->needed_width(), ACG_Modbus_Write->needed_width());
   if (!isVisible()) size_grid_window(this, width_, 337, grid + 8);

@@ -1,5 +1,6 @@
 // The KNX Access window through its public face: loading at every showing, the row commands,
 // the renumbering of column 0, the data check on OK and the document it writes.
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QItemSelection>
@@ -11,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 
 #include "core/knx/knx_access.h"
@@ -764,6 +766,58 @@ class KnxAccessWindowTest : public QObject {
     QCOMPARE(grid()->current_row(), 5);
     QCOMPARE(grid()->currentIndex().column(), int(knx::ColDestinationAddress));
     QVERIFY(env->prompter.errors().isEmpty());
+  }
+
+  // Every command without the mouse: Ctrl+F finds text in any cell, F3 the next, Ctrl+G goes to
+  // a row, Ctrl++ inserts a row, Ctrl+Enter is OK; the context menu lists them with their keys.
+  void keyboard_commands() {
+    activate();
+    fill_rows(30);
+    set_cell(12, knx::ColMnemonic, "Hall light");
+    set_cell(25, knx::ColMnemonic, "Stair LIGHT");
+    std::vector<QString> asked;
+    QStringList answers{QStringLiteral("light"), QStringLiteral("20")};
+    grid()->ask_text = [&](const QString& title) -> std::optional<QString> {
+      asked.push_back(title);
+      return answers.takeFirst();
+    };
+    grid()->set_current_cell(1, knx::ColSourceAddress);
+    QTest::keyClick(grid(), Qt::Key_F, Qt::ControlModifier);
+    QCOMPARE(grid()->current_row(), 12);
+    QCOMPARE(grid()->currentIndex().column(), int(knx::ColMnemonic));
+    QTest::keyClick(grid(), Qt::Key_F3);
+    QCOMPARE(grid()->current_row(), 25);
+    QTest::keyClick(grid(), Qt::Key_F3);  // round the table
+    QCOMPARE(grid()->current_row(), 12);
+    QTest::keyClick(grid(), Qt::Key_G, Qt::ControlModifier);
+    QCOMPARE(grid()->current_row(), 20);
+    QCOMPARE(asked, (std::vector<QString>{QStringLiteral("Find"), QStringLiteral("Go to row")}));
+
+    QStringList menu;
+    for (QAction* a : grid()->actions())
+      menu << a->text() + QLatin1Char('\t') + a->shortcut().toString();
+    for (const char* entry :
+         {"Copy\tCtrl+C", "Paste\tCtrl+V", "Undo\tCtrl+Z", "Redo\tCtrl+Y", "Find\tCtrl+F",
+          "Go to row\tCtrl+G", "Insert Row\tCtrl++", "Delete Row\tCtrl+-"}) {
+      QVERIFY2(menu.contains(QString::fromLatin1(entry)), entry);
+    }
+    QVERIFY(window->Btn_OK->toolTip().contains(QStringLiteral("Ctrl+Enter")));
+
+    grid()->set_current_cell(3, knx::ColSourceAddress);
+    QTest::keyClick(grid(), Qt::Key_Plus, Qt::ControlModifier);
+    QCOMPARE(cell(3, knx::ColSourceAddress), std::string());
+    QCOMPARE(cell(4, knx::ColSourceAddress), std::string("1.1.3"));
+    QTest::keyClick(grid(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(cell(3, knx::ColSourceAddress), std::string("1.1.3"));
+
+    // Ctrl+Enter takes the cell being typed into and saves.
+    grid()->set_current_cell(1, knx::ColMnemonic);
+    QTest::keyClick(grid(), Qt::Key_Q);
+    QVERIFY(grid()->editing());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return, Qt::ControlModifier);
+    QVERIFY2(env->prompter.errors().isEmpty(), qPrintable(env->prompter.errors().join('\n')));
+    QVERIFY(!window->isVisible());
+    QCOMPARE(knx::load_document(env->ctx.files.knx_access).rows.at(0).mnemonic, std::string("q"));
   }
 
   // Rows selected by their numbers are deleted together after one question naming them.

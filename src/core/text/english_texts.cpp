@@ -499,6 +499,10 @@ constexpr EnglishEntry kEnglish[] = {
     {1883, "off"},
     {1884, "Check"},
     {1885, "Every row passes the check."},
+    {1886, "Undo"},
+    {1887, "Redo"},
+    {1888, "Find"},
+    {1889, "Go to row"},
 };
 
 constexpr bool english_table_is_well_formed() {

@@ -1,12 +1,16 @@
 #include "gui/widgets/access_grid.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QItemSelection>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRegularExpressionValidator>
@@ -519,6 +523,90 @@ AccessGrid::AccessGrid(int rows, std::vector<GridCellKind> kinds, QWidget* paren
   colours.setColor(QPalette::HighlightedText, QColor(45, 54, 64));
   setPalette(colours);
   if (rows > 0 && columns > 1) setCurrentIndex(model_->index(0, 1));
+
+  ask_text = [this](const QString& title) -> std::optional<QString> {
+    bool ok = false;
+    const QString text = QInputDialog::getText(this, title, title, QLineEdit::Normal, {}, &ok);
+    if (!ok) return std::nullopt;
+    return text;
+  };
+  own_commands_ = {
+      add_command(QStringLiteral("Copy"), QKeySequence::Copy, [this] { copy_block(); }),
+      add_command(QStringLiteral("Paste"), QKeySequence::Paste, [this] { paste_block(); }),
+      add_command(QStringLiteral("Undo"), QKeySequence::Undo, [this] { undo(); }),
+      add_command(QStringLiteral("Redo"), QKeySequence(Qt::CTRL | Qt::Key_Y), [this] { redo(); }),
+      add_command(QStringLiteral("Find"), QKeySequence::Find, [this] { find(); }),
+      add_command(QStringLiteral("Find next"), QKeySequence(Qt::Key_F3),
+                  [this] { find_next(find_text_); }),
+      add_command(QStringLiteral("Go to row"), QKeySequence(Qt::CTRL | Qt::Key_G),
+                  [this] { go_to_row(); }),
+  };
+}
+
+QAction* AccessGrid::add_command(const QString& text, const QKeySequence& keys,
+                                 const std::function<void()>& run) {
+  auto* action = new QAction(text, this);
+  action->setShortcut(keys);
+  // The grid's keys work while the grid has the focus, not inside an open cell editor.
+  action->setShortcutContext(Qt::WidgetShortcut);
+  action->setShortcutVisibleInContextMenu(true);
+  connect(action, &QAction::triggered, this, [run] { run(); });
+  addAction(action);
+  return action;
+}
+
+void AccessGrid::set_command_texts(const QString& copy, const QString& paste, const QString& undo,
+                                   const QString& redo, const QString& find,
+                                   const QString& find_next, const QString& go_to) {
+  const QString texts[] = {copy, paste, undo, redo, find, find_next, go_to};
+  for (std::size_t i = 0; i < own_commands_.size() && i < std::size(texts); ++i)
+    own_commands_[i]->setText(texts[i]);
+}
+
+void AccessGrid::contextMenuEvent(QContextMenuEvent* event) {
+  QMenu menu(this);
+  menu.addActions(actions());
+  menu.exec(event->globalPos());
+}
+
+bool AccessGrid::find() {
+  if (!ask_text) return false;
+  const std::optional<QString> text = ask_text(own_commands_[4]->text());
+  if (!text || text->isEmpty()) return false;
+  find_text_ = *text;
+  return find_next(find_text_);
+}
+
+bool AccessGrid::find_next(const QString& text) {
+  if (text.isEmpty()) return find();
+  const int rows = model_->grid_row_count();
+  const int columns = model_->columnCount();
+  const QModelIndex current = currentIndex();
+  const int start = current.isValid() ? current.row() * columns + current.column() : -1;
+  const int cells = rows * columns;
+  for (int step = 1; step <= cells; ++step) {
+    const int at = (start + step) % cells;
+    const int r = at / columns + 1;
+    const int c = at % columns;
+    if (c == 0 || isColumnHidden(c)) continue;
+    const QString cell = QString::fromStdString(table().cell(r, c));
+    if (cell.contains(text, Qt::CaseInsensitive)) {
+      set_current_cell(r, c);
+      return true;
+    }
+  }
+  return false;
+}
+
+bool AccessGrid::go_to_row() {
+  if (!ask_text) return false;
+  const std::optional<QString> text = ask_text(own_commands_[6]->text());
+  if (!text) return false;
+  bool ok = false;
+  const int row = text->trimmed().toInt(&ok);
+  if (!ok || row < 1 || row > model_->grid_row_count()) return false;
+  set_current_cell(row, std::max(currentIndex().column(), 1));
+  return true;
 }
 
 int AccessGrid::current_row() const {

@@ -17,6 +17,7 @@
 #include <QTableView>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "core/grid/cell_block.h"
@@ -25,6 +26,8 @@
 
 class QStringListModel;
 class QUndoStack;
+class QAction;
+class QKeySequence;
 
 namespace orv::gui {
 
@@ -174,6 +177,24 @@ class AccessGrid : public QTableView {
   void fill_down();
   void undo();
   void redo();
+  // Ctrl+F: asks for a text and selects the next cell holding it (letter case ignored, from the
+  // current cell on, round the table). F3: the next one. False when no cell holds it.
+  bool find();
+  bool find_next(const QString& text);
+  // Ctrl+G: asks for a row number and goes there, in the current column.
+  bool go_to_row();
+
+  // Asks the user for a text (the find text, a row number); nothing when cancelled. The
+  // windows' tests answer it themselves.
+  std::function<std::optional<QString>(const QString& title)> ask_text;
+  // The grid's commands with their shortcuts, for its context menu; a window adds its own
+  // (Insert, Delete) with add_command.
+  QAction* add_command(const QString& text, const QKeySequence& keys,
+                       const std::function<void()>& run);
+  // Sets the captions of the grid's own commands (Undo, Redo, Find, Go to).
+  void set_command_texts(const QString& copy, const QString& paste, const QString& undo,
+                         const QString& redo, const QString& find, const QString& find_next,
+                         const QString& go_to);
 
   void copy_block();
   void cut_block();
@@ -192,6 +213,7 @@ class AccessGrid : public QTableView {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
@@ -213,6 +235,8 @@ class AccessGrid : public QTableView {
   int row_anchor_ = -1;
   QString number_hint_;
   QString last_hint_;
+  QString find_text_;
+  std::vector<QAction*> own_commands_;
 };
 
 }  // namespace orv::gui

@@ -1,5 +1,6 @@
 #include "gui/widgets/grid_window_frame.h"
 
+#include <QAction>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -118,6 +119,24 @@ void show_check_entries(const GridWindowControls& c, const AppContext& ctx,
 void set_check_texts(const GridWindowControls& c, const AppContext& ctx) {
   c.Btn_Check->setText(ctx.text(1884));
   c.Btn_Check->setToolTip(ctx.text(1884) + QStringLiteral(" (F7)"));
+}
+
+void set_grid_command_texts(const GridWindowControls& c, const AppContext& ctx, AccessGrid* grid) {
+  // Copy, Paste and Find next have no entry of their own in the text table.
+  grid->set_command_texts(QStringLiteral("Copy"), QStringLiteral("Paste"), ctx.text(1886),
+                          ctx.text(1887), ctx.text(1888), QStringLiteral("Find next"),
+                          ctx.text(1889));
+  for (QAction* action : grid->actions()) {
+    if (action->objectName() == QLatin1String("insert_rows")) action->setText(c.Btn_InsRow->text());
+    if (action->objectName() == QLatin1String("delete_rows")) action->setText(c.Btn_DelRow->text());
+  }
+  auto tip = [](QPushButton* b, const QString& keys) {
+    b->setToolTip(b->text() + QStringLiteral(" (") + keys + QLatin1Char(')'));
+  };
+  tip(c.Btn_OK, QStringLiteral("Ctrl+Enter"));
+  tip(c.Btn_Cancel, QStringLiteral("Esc"));
+  tip(c.Btn_InsRow, QStringLiteral("Ctrl++"));
+  tip(c.Btn_DelRow, QStringLiteral("Ctrl+-"));
 }
 
 bool may_leave_rows_after_end(QWidget* window, const AppContext& ctx, AccessGrid* grid,

@@ -20,6 +20,7 @@ class QWidget;
 namespace orv::gui {
 
 struct AppContext;
+class AccessGrid;
 
 // The frame's controls; the access windows have them as members under these names.
 struct GridWindowControls {
@@ -49,8 +50,10 @@ struct CheckEntry {
 // Fills LB_Errors with `entries` (or text 1885 when there are none) and shows it.
 void show_check_entries(const GridWindowControls& c, const AppContext& ctx,
                         const std::vector<CheckEntry>& entries);
-// The Check button's caption and tooltip (text 1884, "F7").
+// The Check button's caption and tooltip (text 1884, "F7"), the shortcuts in the buttons'
+// tooltips and the captions of `grid`'s commands.
 void set_check_texts(const GridWindowControls& c, const AppContext& ctx);
+void set_grid_command_texts(const GridWindowControls& c, const AppContext& ctx, AccessGrid* grid);
 
 struct GridWindowFrame : GridWindowControls {
   QVBoxLayout* body = nullptr;  // the window adds its grid or page control here
@@ -76,7 +79,21 @@ void connect_grid_window_buttons(Window* window) {
       });
   auto* f7 = new QShortcut(QKeySequence(Qt::Key_F7), window);
   QObject::connect(f7, &QShortcut::activated, window, &Window::Btn_CheckClick);
+  // Ctrl+Enter is OK; the focus goes to the button first so that an open cell editor commits.
+  for (QKeySequence keys :
+       {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)}) {
+    auto* ok = new QShortcut(keys, window);
+    QObject::connect(ok, &QShortcut::activated, window, [window] {
+      window->Btn_OK->setFocus(Qt::ShortcutFocusReason);
+      window->Btn_OKClick();
+    });
+  }
 }
+
+// The window's row commands in the context menu of `grid`, with their keys (Ctrl++ inserts,
+// Ctrl+- deletes rows); call once per grid.
+template <class Window>
+void add_row_commands(Window* window, AccessGrid* grid);
 
 }  // namespace orv::gui
 
@@ -122,5 +139,21 @@ void set_grid_texts(const AppContext& ctx, AccessGrid* grid, int enable_column);
 
 // Least width of a cell showing `sample` in `grid`'s font; `list` adds room for a drop-down arrow.
 int cell_width(const QWidget* grid, const QString& sample, bool list = false);
+
+}  // namespace orv::gui
+
+#include "gui/widgets/access_grid.h"
+
+namespace orv::gui {
+
+template <class Window>
+void add_row_commands(Window* window, AccessGrid* grid) {
+  grid->add_command(window->Btn_InsRow->text(), QKeySequence(Qt::CTRL | Qt::Key_Plus),
+                    [window] { window->Btn_InsRowClick(); })
+      ->setObjectName(QStringLiteral("insert_rows"));
+  grid->add_command(window->Btn_DelRow->text(), QKeySequence(Qt::CTRL | Qt::Key_Minus),
+                    [window] { window->Btn_DelRowClick(); })
+      ->setObjectName(QStringLiteral("delete_rows"));
+}
 
 }  // namespace orv::gui
