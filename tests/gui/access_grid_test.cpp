@@ -158,6 +158,35 @@ class AccessGridTest : public QObject {
     QTRY_COMPARE(cell(2, kPick), std::string("Low"));
   }
 
+  // Entries with blanks are found by typing them, blank included, at any speed.
+  void typing_a_pick_list_entry_with_blanks() {
+    grid->grid_model()->set_choices(
+        kPick, {"Swap16", "Swap32", "Swap All", "Float16 to Float32", "Float16 to Int"});
+    struct Case {
+      const char* keys;
+      const char* expected;
+    };
+    const Case cases[] = {{"swap a", "Swap All"},
+                          {"Float16 to I", "Float16 to Int"},
+                          {"float16 to f", "Float16 to Float32"}};
+    int row = 1;
+    for (const Case& c : cases) {
+      grid->set_current_cell(row, kPick);
+      grid->setFocus();
+      const QString keys = QString::fromLatin1(c.keys);
+      QTest::keyClick(grid.get(), keys.at(0).toLatin1());
+      QVERIFY(grid->editing());
+      for (qsizetype i = 1; i < keys.size(); ++i) {
+        QTest::keyClick(focus(), keys.at(i).toLatin1());
+        if (row == 2) QTest::qWait(700);  // slowly
+      }
+      QTest::keyClick(focus(), Qt::Key_Return);
+      QTRY_VERIFY(!grid->editing());
+      QCOMPARE(cell(row, kPick), std::string(c.expected));
+      ++row;
+    }
+  }
+
   void f4_opens_the_pick_list_and_a_choice_ends_the_editing() {
     grid->set_current_cell(3, kPick);
     QTest::keyClick(grid.get(), Qt::Key_F4);

@@ -89,6 +89,34 @@ class PickListEditor : public QComboBox {
     QComboBox::hidePopup();
     if (was_open && on_popup_closed) on_popup_closed();
   }
+
+ protected:
+  // A closed pick list finds its entry from everything typed since it opened, blanks included
+  // ("Float16 to Int", "Swap All"), however slowly; Backspace takes the last character back.
+  void keyPressEvent(QKeyEvent* event) override {
+    const QString text = event->text();
+    const bool typing = !isEditable() && !text.isEmpty() && text.at(0).isPrint() &&
+                        !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+    if (typing || (!isEditable() && event->key() == Qt::Key_Backspace && !typed_.isEmpty())) {
+      if (typing) {
+        typed_ += text;
+      } else {
+        typed_.chop(1);
+      }
+      for (int i = 0; i < count(); ++i) {
+        if (itemText(i).startsWith(typed_, Qt::CaseInsensitive)) {
+          setCurrentIndex(i);
+          break;
+        }
+      }
+      event->accept();
+      return;
+    }
+    QComboBox::keyPressEvent(event);
+  }
+
+ private:
+  QString typed_;
 };
 
 // One change of rows first..last: their cells before and after it.
