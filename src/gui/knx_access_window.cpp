@@ -185,6 +185,8 @@ void TFKNXAccess::FormShow() {
 }
 
 void TFKNXAccess::setVisible(bool visible) {
+  if (!visible && isVisible()) remember_window_size(this, ctx_, {ACG_KNX_in_Write});
+  if (visible && !isVisible()) restore_window_size(this, ctx_, {ACG_KNX_in_Write});
   QDialog::setVisible(visible);
   if (visible) load_messages_.show_kept();
 }

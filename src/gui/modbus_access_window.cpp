@@ -204,6 +204,10 @@ void ModbusAccessWindow::FormShow() {
 }
 
 void ModbusAccessWindow::setVisible(bool visible) {
+  if (!visible && isVisible()) {
+    remember_window_size(this, ctx_, {ACG_Modbus_Read, ACG_Modbus_Write});
+  }
+  if (visible && !isVisible()) restore_window_size(this, ctx_, {ACG_Modbus_Read, ACG_Modbus_Write});
   QDialog::setVisible(visible);
   if (visible) load_messages_.show_kept();
 }

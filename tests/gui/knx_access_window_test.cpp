@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QStringListModel>
 #include <QTest>
 #include <filesystem>
@@ -818,6 +819,27 @@ class KnxAccessWindowTest : public QObject {
     QVERIFY2(env->prompter.errors().isEmpty(), qPrintable(env->prompter.errors().join('\n')));
     QVERIFY(!window->isVisible());
     QCOMPARE(knx::load_document(env->ctx.files.knx_access).rows.at(0).mnemonic, std::string("q"));
+  }
+
+  // The window opens on at least 25 rows where the screen has room, and comes back at the size
+  // and column widths it was left at (kept in the settings).
+  void size_and_column_widths_are_remembered() {
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    const int rows = grid()->viewport()->height() / grid()->rowHeight(0);
+    const int room = window->screen()->availableGeometry().height();
+    QVERIFY2(
+        rows >= 25 || window->height() >= room,
+        qPrintable(
+            QStringLiteral("%1 rows, window %2 of %3").arg(rows).arg(window->height()).arg(room)));
+    window->resize(760, 420);
+    grid()->setColumnWidth(knx::ColMnemonic, 333);
+    window->hide();
+    QVERIFY(env->ctx.settings.window_sizes.count("FKNXAccess") == 1);
+    window = std::make_unique<TFKNXAccess>(env->ctx);
+    window->show();
+    QCOMPARE(window->size(), QSize(760, 420));
+    QCOMPARE(grid()->columnWidth(knx::ColMnemonic), 333);
   }
 
   // Rows selected by their numbers are deleted together after one question naming them.

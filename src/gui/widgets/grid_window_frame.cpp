@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -171,6 +172,41 @@ void connect_grid_messages(QWidget* window, const AppContext& ctx, AccessGrid* g
 void set_grid_texts(const AppContext& ctx, AccessGrid* grid, int enable_column) {
   grid->set_number_hint(ctx.text(1882));
   grid->grid_model()->set_enable_column(enable_column, ctx.text(1883));
+}
+
+void restore_window_size(QDialog* window, AppContext& ctx, const std::vector<AccessGrid*>& grids) {
+  const QScreen* screen = window->screen();
+  const QRect room = screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 4000, 4000);
+  const auto stored = ctx.settings.window_sizes.find(window->objectName().toStdString());
+  if (stored != ctx.settings.window_sizes.end()) {
+    const WindowSize& size = stored->second;
+    window->resize(std::min(size.width, room.width()), std::min(size.height, room.height()));
+    std::size_t i = 0;
+    for (AccessGrid* grid : grids) {
+      for (int c = 0; c < grid->model()->columnCount(); ++c, ++i) {
+        if (i < size.column_widths.size() && size.column_widths[i] > 0) {
+          grid->setColumnWidth(c, size.column_widths[i]);
+        }
+      }
+    }
+    return;
+  }
+  if (grids.empty() || window->layout() == nullptr) return;
+  window->layout()->activate();
+  const AccessGrid* grid = grids.front();
+  const int rows_shown = grid->viewport()->height() / std::max(grid->rowHeight(0), 1);
+  if (rows_shown >= 25) return;
+  const int wanted = window->height() + (25 - rows_shown) * grid->rowHeight(0);
+  window->resize(window->width(), std::min(wanted, room.height()));
+}
+
+void remember_window_size(QDialog* window, AppContext& ctx, const std::vector<AccessGrid*>& grids) {
+  WindowSize size{window->width(), window->height(), {}};
+  for (const AccessGrid* grid : grids) {
+    for (int c = 0; c < grid->model()->columnCount(); ++c)
+      size.column_widths.push_back(grid->columnWidth(c));
+  }
+  ctx.settings.window_sizes[window->objectName().toStdString()] = std::move(size);
 }
 
 int cell_width(const QWidget* grid, const QString& sample, bool list) {

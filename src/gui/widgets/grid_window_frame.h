@@ -137,6 +137,12 @@ bool may_discard_changes(QWidget* window, const AppContext& ctx,
 void connect_grid_messages(QWidget* window, const AppContext& ctx, AccessGrid* grid);
 void set_grid_texts(const AppContext& ctx, AccessGrid* grid, int enable_column);
 
+// At a showing: the size and column widths the window was left at (settings), or else a height
+// that shows at least 25 rows where the screen allows.
+void restore_window_size(QDialog* window, AppContext& ctx, const std::vector<AccessGrid*>& grids);
+// At a hiding: the window's size and column widths into the settings (written at the end).
+void remember_window_size(QDialog* window, AppContext& ctx, const std::vector<AccessGrid*>& grids);
+
 // Least width of a cell showing `sample` in `grid`'s font; `list` adds room for a drop-down arrow.
 int cell_width(const QWidget* grid, const QString& sample, bool list = false);
 
