@@ -5,13 +5,17 @@
 //                 objects
 //   Show1024      the same over a document with 1024 enabled objects
 //   Validate1024  the OK check (Controllo_dati) of those 1024 enabled rows
+//   UndoPaste1024 Ctrl+Z after a paste of 1024 rows over the table, with the repaint
+//   CheckAll1024  the Check button: every row checked, the list of failures filled
 //
-// After the run the program prints Show1024 / ShowEmpty (target: at most 3) and
-// Validate1024 / Show1024 (target: below 1), from the CPU time of each (the wall time of a
+// After the run the program prints Show1024 / ShowEmpty (target: at most 3),
+// Validate1024 / Show1024 (target: below 1), UndoPaste1024 / Show1024 and
+// CheckAll1024 / Show1024 (targets: at most 1), from the CPU time of each (the wall time of a
 // machine shared with other work is noisier; everything runs on the one thread).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QListWidget>
 #include <QPixmap>
 #include <QTemporaryDir>
 #include <cstdio>
@@ -25,6 +29,7 @@
 #include "gui/app_context.h"
 #include "gui/knx_access_window.h"
 #include "gui/services.h"
+#include "gui/widgets/access_grid.h"
 
 namespace {
 
@@ -129,6 +134,42 @@ void Validate1024(benchmark::State& state) {
 }
 BENCHMARK(Validate1024)->Unit(benchmark::kMillisecond);
 
+void UndoPaste1024(benchmark::State& state) {
+  Fixture f(1024);
+  f.show();
+  AccessGrid* grid = f.window->ACG_KNX_in_Write;
+  CellBlock block;
+  for (int n = 0; n < 1024; ++n) {
+    const knx::ObjectRow o = object(n + 7);
+    std::vector<std::string> line;
+    for (int c = 1; c < knx::kColumnCount; ++c)
+      line.push_back(o.cell(c));
+    block.push_back(std::move(line));
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    grid->grid_model()->paste_block(1, 1, block);
+    QCoreApplication::processEvents();
+    state.ResumeTiming();
+    grid->undo();
+    QCoreApplication::processEvents();
+    benchmark::DoNotOptimize(f.window->grab());
+  }
+  if (f.window->object_rows()[0].position != "0") state.SkipWithError("the paste was not undone");
+}
+BENCHMARK(UndoPaste1024)->Unit(benchmark::kMillisecond);
+
+void CheckAll1024(benchmark::State& state) {
+  Fixture f(1024);
+  f.show();
+  for (auto _ : state) {
+    f.window->Btn_CheckClick();
+    benchmark::DoNotOptimize(f.window->LB_Errors->count());
+  }
+  if (f.window->LB_Errors->count() != 1) state.SkipWithError("rows failed the check");
+}
+BENCHMARK(CheckAll1024)->Unit(benchmark::kMillisecond);
+
 // Keeps the time per iteration of every benchmark for the ratios.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
@@ -162,7 +203,19 @@ int main(int argc, char** argv) {
   };
   const double show = ratio("Show1024", "ShowEmpty");
   const double check = ratio("Validate1024", "Show1024");
+  const double undo = ratio("UndoPaste1024", "Show1024");
+  const double check_all = ratio("CheckAll1024", "Show1024");
   int status = 0;
+  if (undo >= 0) {
+    std::printf("ratio UndoPaste1024/Show1024 = %.2f (target <= 1)%s\n", undo,
+                undo <= 1.0 ? "" : "  MISSED");
+    if (undo > 1.0) status = 2;
+  }
+  if (check_all >= 0) {
+    std::printf("ratio CheckAll1024/Show1024  = %.2f (target <= 1)%s\n", check_all,
+                check_all <= 1.0 ? "" : "  MISSED");
+    if (check_all > 1.0) status = 2;
+  }
   if (show >= 0) {
     std::printf("ratio Show1024/ShowEmpty     = %.2f (target <= 3)%s\n", show,
                 show <= 3.0 ? "" : "  MISSED");

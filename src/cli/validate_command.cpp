@@ -2,12 +2,16 @@
 // is shown, and runs the check of its OK button. One line per window that refuses, exactly the
 // text of that window's error box.
 #include <filesystem>
+#include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "cli/command_args.h"
 #include "cli/commands.h"
+#include "core/formats/formats.h"
+#include "core/grid/grid_rules.h"
 #include "core/knx/knx_access.h"
 #include "core/modbus/modbus_access.h"
 #include "core/modbus/modbus_check.h"
@@ -58,6 +62,26 @@ void report(Io io, const TextTable& texts, int caption, const std::vector<Error>
     io.out << texts.text(caption) << ": " << e.message << "\n";
     outcome.refused = true;
   }
+}
+
+// Rows after the end of a table (its first empty key cell) hold data: the window asks before
+// saving without them; here one warning line says the same. It changes no exit status.
+template <class Row>
+void warn_rows_after_end(Io io, const TextTable& texts, int caption, std::span<const Row> rows,
+                         const std::function<bool(const Row&)>& key_blank,
+                         const std::function<bool(const Row&)>& used, std::string_view list = {}) {
+  const auto gap = rows_after_end(
+      static_cast<int>(rows.size()),
+      [&](int r) { return key_blank(rows[static_cast<std::size_t>(r - 1)]); },
+      [&](int r) { return used(rows[static_cast<std::size_t>(r - 1)]); });
+  if (!gap) return;
+  io.out << texts.text(caption) << ": warning: ";
+  if (!list.empty()) io.out << list << ": ";
+  io.out << rows_after_end_message(*gap, texts, false) << "\n";
+}
+
+bool blank(std::string_view text) {
+  return trim(text).empty();
 }
 
 void unreadable(Io io, const TextTable& texts, int caption, const Error& e, Outcome& outcome) {
@@ -127,6 +151,18 @@ int cmd_validate(const std::vector<std::string>& args, Io io) {
     const std::vector<knx::ObjectRow> table = knx::window_table(std::move(knx_rows.rows));
     report(io, texts, caption_text::kKnxAccess,
            knx::Controllo_dati(table, setup, separator, texts, mode), outcome);
+    warn_rows_after_end<knx::ObjectRow>(
+        io, texts, caption_text::kKnxAccess, table,
+        [](const knx::ObjectRow& o) { return blank(o.source_address); },
+        [](const knx::ObjectRow& o) {
+          for (int c = 1; c < knx::kColumnCount; ++c) {
+            if (knx::kColumnKinds[static_cast<std::size_t>(c)] != knx::CellKind::CheckBox &&
+                !blank(o.cell(c))) {
+              return true;
+            }
+          }
+          return false;
+        });
   }
 
   // The Modbus master windows.
@@ -139,6 +175,21 @@ int cmd_validate(const std::vector<std::string>& args, Io io) {
       unreadable(io, texts, caption, *load.error, outcome);
     } else {
       report(io, texts, caption, check_modbus_access(load.rows, type, texts, mode), outcome);
+      for (ModbusList list : {ModbusList::Read, ModbusList::Write}) {
+        const ModbusTableLayout& layout = modbus_layout(*master, list);
+        const auto& rows = list == ModbusList::Read ? load.rows.read : load.rows.write;
+        warn_rows_after_end<ModbusRequest>(
+            io, texts, caption, rows,
+            [&](const ModbusRequest& r) { return blank(r.*(layout.key)); },
+            [&](const ModbusRequest& r) {
+              for (const ModbusColumn& c : layout.columns) {
+                if (c.kind != ModbusCellKind::CheckBox && !blank(r.*(c.cell))) return true;
+              }
+              return false;
+            },
+            // The tab captions follow the window's caption: read tab + 6, write tab + 7.
+            texts.text(caption + (list == ModbusList::Read ? 6 : 7)));
+      }
     }
   }
 

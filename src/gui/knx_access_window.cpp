@@ -41,6 +41,10 @@ std::vector<GridCellKind> grid_kinds() {
         break;
     }
   }
+  // Numbers are typed as they stand; the Position list is only a help.
+  for (int c : {knx::ColPollTime, knx::ColLength, knx::ColTimeOut})
+    kinds[static_cast<std::size_t>(c)] = GridCellKind::Integer;
+  kinds[knx::ColPosition] = GridCellKind::IntegerList;
   return kinds;
 }
 
@@ -113,6 +117,8 @@ void TFKNXAccess::FormCreate() {
             }
           });
   connect_grid_window_buttons(this);
+  connect_grid_messages(this, ctx_, ACG_KNX_in_Write);
+  add_row_commands(this, ACG_KNX_in_Write);
   make_default_button(this, Btn_OK);
 
   setup_ = knx::window_setup(ctx_.product_type);
@@ -170,12 +176,17 @@ void TFKNXAccess::FormShow() {
   ACG_KNX_in_Write->scrollToTop();
   ACG_KNX_in_Write->setFocus();
 
+  ACG_KNX_in_Write->grid_model()->set_modified(false);
+  LB_Errors->clear();
+  LB_Errors->hide();
   if (load.error) load_messages_.error(QString::fromStdString(load.error->message));
   const std::string dropped = knx::not_loaded_message(load, ctx_.texts);
   if (!dropped.empty()) load_messages_.error(QString::fromStdString(dropped));
 }
 
 void TFKNXAccess::setVisible(bool visible) {
+  if (!visible && isVisible()) remember_window_size(this, ctx_, {ACG_KNX_in_Write});
+  if (visible && !isVisible()) restore_window_size(this, ctx_, {ACG_KNX_in_Write});
   QDialog::setVisible(visible);
   if (visible) load_messages_.show_kept();
 }
@@ -221,6 +232,8 @@ bool TFKNXAccess::Controllo_dati() {
 
 void TFKNXAccess::Btn_OKClick() {
   if (!Controllo_dati()) return;
+  // Rows after an empty Source Add are not saved: never without a word.
+  if (!may_leave_rows_after_end(this, ctx_, ACG_KNX_in_Write, knx::ColSourceAddress)) return;
   // The grid holds less than the document: it is not replaced unasked.
   if (!may_replace_document(this, ctx_, ctx_.files.knx_access, read_whole_)) return;
   const Status saved = knx::save_document(ctx_.files.knx_access, object_rows(), setup_);
@@ -229,6 +242,7 @@ void TFKNXAccess::Btn_OKClick() {
     prompter().error(this, file_error_text(ctx_, *saved));
     return;
   }
+  ACG_KNX_in_Write->grid_model()->set_modified(false);
   accept();
 }
 
@@ -236,13 +250,18 @@ void TFKNXAccess::Btn_CancelClick() {
   reject();
 }
 
+void TFKNXAccess::reject() {
+  // Escape, Cancel and the close button come here: changes are not lost unasked.
+  if (isVisible() && !may_discard_changes(this, ctx_, {ACG_KNX_in_Write})) return;
+  QDialog::reject();
+}
+
 void TFKNXAccess::Btn_DelRowClick() {
   delete_grid_row(this, ctx_, ACG_KNX_in_Write, ctx_.text(227));
 }
 
 void TFKNXAccess::Btn_InsRowClick() {
-  Insert_Row(ACG_KNX_in_Write->table(), ACG_KNX_in_Write->current_row());
-  ACG_KNX_in_Write->grid_model()->table_changed();
+  insert_grid_rows(ACG_KNX_in_Write);
 }
 
 void TFKNXAccess::Btn_CopyRowClick() {
@@ -252,6 +271,25 @@ void TFKNXAccess::Btn_CopyRowClick() {
 
 void TFKNXAccess::Btn_PasteRowClick() {
   paste_grid_row(this, ctx_, ACG_KNX_in_Write, Do_Copy_In_Write);
+}
+
+void TFKNXAccess::Btn_CheckClick() {
+  const std::vector<Error> errors = knx::Controllo_dati(
+      object_rows(), setup_, ctx_.decimal_separator, ctx_.texts, CheckMode::Every);
+  std::vector<CheckEntry> entries;
+  for (const Error& e : errors) {
+    const int column = knx::rule_column(e.text);
+    entries.push_back({0, e.row, column,
+                       ACG_KNX_in_Write->grid_model()->header(column) + QStringLiteral(": ") +
+                           QString::fromStdString(e.message)});
+  }
+  show_check_entries(*this, ctx_, entries);
+}
+
+void TFKNXAccess::go_to_cell(int, int row, int column) {
+  if (row <= 0) return;
+  ACG_KNX_in_Write->set_current_cell(row, std::max(column, 1));
+  ACG_KNX_in_Write->setFocus();
 }
 
 void TFKNXAccess::Set_Lang() {
@@ -267,6 +305,9 @@ void TFKNXAccess::Set_Lang() {
   for (int n : knx::kHeaderTexts)
     titles.append(ctx_.text(n));
   ACG_KNX_in_Write->set_headers(titles);
+  set_grid_texts(ctx_, ACG_KNX_in_Write, knx::ColEnable);
+  set_check_texts(*this, ctx_);
+  set_grid_command_texts(*this, ctx_, ACG_KNX_in_Write);
 }
 
 Prompter& TFKNXAccess::prompter() const {

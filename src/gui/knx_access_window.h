@@ -38,10 +38,16 @@ class TFKNXAccess : public QDialog, public LanguageAware, public GridWindowContr
 
   void Btn_OKClick();
   void Btn_CancelClick();
+  // Closes without saving; after a change only when the user agrees (text 167).
+  void reject() override;
   void Btn_DelRowClick();
   void Btn_InsRowClick();
   void Btn_CopyRowClick();
   void Btn_PasteRowClick();
+  // Check (F7): every failing row in LB_Errors, the table unchanged.
+  void Btn_CheckClick();
+  // Brings cell (row, column) into view and makes it current (`page` is always 0 here).
+  void go_to_cell(int page, int row, int column);
 
   // The grid's rows as the document's objects, row 1 first (all kRowCount of them).
   std::vector<knx::ObjectRow> object_rows() const;

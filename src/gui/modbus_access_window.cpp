@@ -19,16 +19,22 @@ namespace orv::gui {
 
 namespace {
 
-GridCellKind grid_kind(ModbusCellKind kind) {
-  switch (kind) {
+GridCellKind grid_kind(const ModbusColumn& column) {
+  switch (column.kind) {
     case ModbusCellKind::CheckBox:
       return GridCellKind::CheckBox;
     case ModbusCellKind::TypeList:
+      return GridCellKind::PickList;
     case ModbusCellKind::PositionList:
     case ModbusCellKind::BitList:
-      return GridCellKind::PickList;
+      // Numbers are typed as they stand; the list is only a help.
+      return GridCellKind::IntegerList;
     case ModbusCellKind::Text:
       break;
+  }
+  for (std::string_view number :
+       {"Port", "Slave_ID", "Address", "NPoint", "PollTime", "MaxError"}) {
+    if (column.attribute == number) return GridCellKind::Integer;
   }
   return GridCellKind::Text;
 }
@@ -96,7 +102,7 @@ AccessGrid* ModbusAccessWindow::make_grid(ModbusList list, QWidget* page) {
   const ModbusTableLayout& layout = modbus_layout(master_, list);
   std::vector<GridCellKind> kinds{GridCellKind::RowNumber};
   for (const ModbusColumn& c : layout.columns)
-    kinds.push_back(grid_kind(c.kind));
+    kinds.push_back(grid_kind(c));
   auto* grid = new AccessGrid(kModbusMaxRequests, kinds, page);
   auto* box = new QVBoxLayout(page);
   box->setContentsMargins(0, 0, 0, 0);
@@ -144,6 +150,8 @@ AccessGrid* ModbusAccessWindow::make_grid(ModbusList list, QWidget* page) {
     widths.push_back(w);
   }
   grid->set_content_widths(widths);
+  connect_grid_messages(this, ctx_, grid);
+  add_row_commands(this, grid);
   return grid;
 }
 
@@ -186,12 +194,20 @@ void ModbusAccessWindow::FormShow() {
   Copy_Marks.clear();
   ACG_Modbus_Read->setFocus();
 
+  ACG_Modbus_Read->grid_model()->set_modified(false);
+  ACG_Modbus_Write->grid_model()->set_modified(false);
+  LB_Errors->clear();
+  LB_Errors->hide();
   if (load.error) load_messages_.error(QString::fromStdString(load.error->message));
   const std::string dropped = modbus_not_loaded_message(load, master_, ctx_.texts);
   if (!dropped.empty()) load_messages_.error(QString::fromStdString(dropped));
 }
 
 void ModbusAccessWindow::setVisible(bool visible) {
+  if (!visible && isVisible()) {
+    remember_window_size(this, ctx_, {ACG_Modbus_Read, ACG_Modbus_Write});
+  }
+  if (visible && !isVisible()) restore_window_size(this, ctx_, {ACG_Modbus_Read, ACG_Modbus_Write});
   QDialog::setVisible(visible);
   if (visible) load_messages_.show_kept();
 }
@@ -233,6 +249,20 @@ bool ModbusAccessWindow::Controllo_dati() {
 
 void ModbusAccessWindow::Btn_OKClick() {
   if (!Controllo_dati()) return;
+  // Rows after an empty key cell are not saved: never without a word.
+  for (ModbusList list : {ModbusList::Read, ModbusList::Write}) {
+    const ModbusTableLayout& layout = modbus_layout(master_, list);
+    int key = -1;
+    for (std::size_t c = 0; c < layout.columns.size(); ++c) {
+      if (layout.columns[c].cell == layout.key) key = static_cast<int>(c) + 1;
+    }
+    const int page = list == ModbusList::Read ? 0 : 1;
+    AccessGrid* grid = page == 0 ? ACG_Modbus_Read : ACG_Modbus_Write;
+    if (!may_leave_rows_after_end(this, ctx_, grid, key,
+                                  [this, page] { PageControl1->setCurrentIndex(page); })) {
+      return;
+    }
+  }
   // The grids hold less than the document: it is not replaced unasked.
   if (!may_replace_document(this, ctx_, document_path(), read_whole_)) return;
   const Status saved = save_modbus_access(document_path(), requests(), ctx_.product_type);
@@ -241,11 +271,21 @@ void ModbusAccessWindow::Btn_OKClick() {
     prompter().error(this, file_error_text(ctx_, *saved));
     return;
   }
+  ACG_Modbus_Read->grid_model()->set_modified(false);
+  ACG_Modbus_Write->grid_model()->set_modified(false);
   accept();
 }
 
 void ModbusAccessWindow::Btn_CancelClick() {
   reject();
+}
+
+void ModbusAccessWindow::reject() {
+  // Escape, Cancel and the close button come here: changes are not lost unasked.
+  if (isVisible() && !may_discard_changes(this, ctx_, {ACG_Modbus_Read, ACG_Modbus_Write})) {
+    return;
+  }
+  QDialog::reject();
 }
 
 AccessGrid* ModbusAccessWindow::active_grid() const {
@@ -261,9 +301,7 @@ void ModbusAccessWindow::Btn_DelRowClick() {
 }
 
 void ModbusAccessWindow::Btn_InsRowClick() {
-  AccessGrid* grid = active_grid();
-  Insert_Row(grid->table(), grid->current_row());
-  grid->grid_model()->table_changed();
+  insert_grid_rows(active_grid());
 }
 
 void ModbusAccessWindow::Btn_CopyRowClick() {
@@ -274,6 +312,31 @@ void ModbusAccessWindow::Btn_CopyRowClick() {
 
 void ModbusAccessWindow::Btn_PasteRowClick() {
   paste_grid_row(this, ctx_, active_grid(), Copy_Marks.marked(active_table()));
+}
+
+void ModbusAccessWindow::Btn_CheckClick() {
+  const std::vector<ModbusFailure> failures =
+      check_modbus_tables(requests(), ctx_.product_type, ctx_.texts, CheckMode::Every);
+  std::vector<CheckEntry> entries;
+  for (const ModbusFailure& f : failures) {
+    const int page = f.list == ModbusList::Read ? 0 : 1;
+    const ModbusTableLayout& layout = modbus_layout(master_, f.list);
+    const int column = column_of(layout, modbus_rule_attribute(master_, f.list, f.error.text));
+    AccessGrid* grid = page == 0 ? ACG_Modbus_Read : ACG_Modbus_Write;
+    entries.push_back({page, f.error.row, column,
+                       PageControl1->tabText(page) + QStringLiteral(" - ") +
+                           grid->grid_model()->header(column) + QStringLiteral(": ") +
+                           QString::fromStdString(f.error.message)});
+  }
+  show_check_entries(*this, ctx_, entries);
+}
+
+void ModbusAccessWindow::go_to_cell(int page, int row, int column) {
+  if (row <= 0) return;
+  PageControl1->setCurrentIndex(page);
+  AccessGrid* grid = page == 0 ? ACG_Modbus_Read : ACG_Modbus_Write;
+  grid->set_current_cell(row, std::max(column, 1));
+  grid->setFocus();
 }
 
 void ModbusAccessWindow::Set_Lang() {
@@ -293,7 +356,11 @@ void ModbusAccessWindow::Set_Lang() {
     QStringList titles{ctx_.text(layout.number_header_text)};
     for (const ModbusColumn& c : layout.columns)
       titles.append(ctx_.text(c.header_text));
-    (list == ModbusList::Read ? ACG_Modbus_Read : ACG_Modbus_Write)->set_headers(titles);
+    AccessGrid* grid = list == ModbusList::Read ? ACG_Modbus_Read : ACG_Modbus_Write;
+    grid->set_headers(titles);
+    set_grid_texts(ctx_, grid, column_of(layout, "Enable"));
+    set_check_texts(*this, ctx_);
+    set_grid_command_texts(*this, ctx_, grid);
   }
   const int grid = std::max(ACG_Modbus_Read->needed_width(), ACG_Modbus_Write->needed_width());
   if (!isVisible()) size_grid_window(this, width_, 337, grid + 8);

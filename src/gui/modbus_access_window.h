@@ -47,10 +47,16 @@ class ModbusAccessWindow : public QDialog, public LanguageAware, public GridWind
 
   void Btn_OKClick();
   void Btn_CancelClick();
+  // Closes without saving; after a change only when the user agrees (text 167).
+  void reject() override;
   void Btn_DelRowClick();
   void Btn_InsRowClick();
   void Btn_CopyRowClick();
   void Btn_PasteRowClick();
+  // Check (F7): every failing row of both tabs in LB_Errors, the tables unchanged.
+  void Btn_CheckClick();
+  // Brings tab `page` (0 read, 1 write) to the front and makes cell (row, column) current.
+  void go_to_cell(int page, int row, int column);
 
   // Both tables as the document's requests, every grid row (512 per list).
   ModbusAccess requests() const;

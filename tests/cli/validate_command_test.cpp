@@ -104,6 +104,44 @@ TEST(ValidateCommand, ModbusRtuWindowIsChecked) {
   EXPECT_EQ(r.out.rfind("Set Modbus Access: Error row 1", 0), 0u) << r.out;
 }
 
+// A document with data after an empty key: the window asks before leaving it out; validate says
+// so in a warning line and still exits with 0 when every window accepts.
+TEST(ValidateCommand, RowsAfterAnEmptyKeyGiveAWarning) {
+  TempDir dir;
+  const fs::path folder = config(dir, "empty");
+  auto knx_row = [](const std::string& source, const std::string& mnemonic) {
+    return "<row Enable=\"Y\" Source_Address=\"" + source +
+           "\" Destination_Address=\"1/1/1\" APCI=\"Write\" Priority=\"Low\" "
+           "Format=\"None\" MultiplicationFactor=\"\" Extended=\"N\" ReTest=\"N\" "
+           "On_Command=\"N\" On_Change=\"Y\" On_Timer=\"N\" Poll_Time=\"0\" Position=\"0\" "
+           "Bit_Mode=\"No\" Length=\"1\" TimeOut=\"0\" Mnemonic=\"" +
+           mnemonic + "\"/>";
+  };
+  dir.write("empty/KNX_SetAccess.xml", "<BACnet_to_KNX><KNX_in_Read/><KNX_in_Write>" +
+                                           knx_row("1.1.1", "a") + knx_row(" ", "") +
+                                           knx_row("1.1.3", "c") + knx_row("1.1.4", "d") +
+                                           "</KNX_in_Write></BACnet_to_KNX>");
+  auto r = cli({"validate", folder.string()});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "KNX Set Access: warning: Rows 3 to 4 follow an empty row and will not be saved.\n");
+
+  fs::remove(folder / "KNX_SetAccess.xml");
+  const std::string request =
+      "Type=\"Holding Register\" Address=\"1\" NPoint=\"1\" UseFC1516=\"N\" "
+      "PollTime=\"1000\" OnChange=\"Y\" OnCMD=\"N\" MaxError=\"0\" Position=\"0\" Bit=\"0\" "
+      "Swap=\"N\" Swap_Word=\"N\" Mnemonic=\"\"/>";
+  dir.write("empty/ModbusM_SetAccess.xml",
+            "<EtherNetIP_to_Modbus><Modbus_Read/><Modbus_Write><row Enable=\"Y\" Slave_ID=\"\" " +
+                request + "<row Enable=\"Y\" Slave_ID=\"2\" " + request +
+                "</Modbus_Write></EtherNetIP_to_Modbus>");
+  r = cli({"validate", folder.string(), "--product-type", "1"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "Set Modbus Access: warning: Modbus Write: Rows 2 to 2 follow an empty row and will "
+            "not be saved.\n");
+}
+
 // A language file beside the test program, removed again at the end.
 class LanguageFile {
  public:

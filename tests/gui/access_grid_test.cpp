@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <memory>
@@ -86,6 +87,25 @@ class AccessGridTest : public QObject {
     QCOMPARE(grid->currentIndex().column(), kFree);
   }
 
+  // Leaving a list cell with Tab commits it once, without the view's complaint about an editor
+  // that is no longer its own.
+  void tab_out_of_list_cells_commits_once_without_warnings() {
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("does not belong to this view")));
+    grid->set_current_cell(1, kFree);
+    type("12");
+    QTest::keyClick(focus(), Qt::Key_Tab);
+    QTRY_COMPARE(cell(1, kFree), std::string("12"));
+    QTest::keyClick(focus(), Qt::Key_Escape);
+    QTRY_VERIFY(!grid->editing());
+    grid->set_current_cell(1, kPick);
+    QTest::keyClick(grid.get(), Qt::Key_L);
+    QVERIFY(grid->editing());
+    QTest::keyClick(focus(), Qt::Key_Tab);
+    QTRY_COMPARE(cell(1, kPick), std::string("Low"));
+    QTest::keyClick(focus(), Qt::Key_Escape);
+    QTRY_VERIFY(!grid->editing());
+  }
+
   void escape_keeps_the_old_text() {
     grid->set_current_cell(1, kLast);
     grid->table().set_cell(1, kLast, "keep");
@@ -136,6 +156,35 @@ class AccessGridTest : public QObject {
     QVERIFY(grid->editing());
     QTest::keyClick(focus(), Qt::Key_Return);
     QTRY_COMPARE(cell(2, kPick), std::string("Low"));
+  }
+
+  // Entries with blanks are found by typing them, blank included, at any speed.
+  void typing_a_pick_list_entry_with_blanks() {
+    grid->grid_model()->set_choices(
+        kPick, {"Swap16", "Swap32", "Swap All", "Float16 to Float32", "Float16 to Int"});
+    struct Case {
+      const char* keys;
+      const char* expected;
+    };
+    const Case cases[] = {{"swap a", "Swap All"},
+                          {"Float16 to I", "Float16 to Int"},
+                          {"float16 to f", "Float16 to Float32"}};
+    int row = 1;
+    for (const Case& c : cases) {
+      grid->set_current_cell(row, kPick);
+      grid->setFocus();
+      const QString keys = QString::fromLatin1(c.keys);
+      QTest::keyClick(grid.get(), keys.at(0).toLatin1());
+      QVERIFY(grid->editing());
+      for (qsizetype i = 1; i < keys.size(); ++i) {
+        QTest::keyClick(focus(), keys.at(i).toLatin1());
+        if (row == 2) QTest::qWait(700);  // slowly
+      }
+      QTest::keyClick(focus(), Qt::Key_Return);
+      QTRY_VERIFY(!grid->editing());
+      QCOMPARE(cell(row, kPick), std::string(c.expected));
+      ++row;
+    }
   }
 
   void f4_opens_the_pick_list_and_a_choice_ends_the_editing() {
@@ -216,12 +265,54 @@ class AccessGridTest : public QObject {
     QCOMPARE(cell(19, kLast), std::string("z"));
   }
 
-  void a_block_past_the_last_row_is_cut_off() {
-    QApplication::clipboard()->setText(QStringLiteral("a\nb\nc"));
-    grid->set_current_cell(19, kText);
+  // Nothing of a block is dropped silently: one that reaches past the last row or the last
+  // column, or does not line up with a row selected by its number, is refused whole.
+  void a_block_that_does_not_fit_is_refused_whole() {
+    std::vector<int> refused;
+    grid->on_paste_refused = [&refused](const PasteRefusal& r, const QString&) {
+      refused.push_back(r.text);
+    };
+    struct Case {
+      const char* name;
+      const char* text;
+      int row;
+      int column;
+      bool whole_row;
+      int why;
+    };
+    const Case cases[] = {
+        {"past the last row", "a\nb\nc", 19, kText, false, kPasteBeyondTable},
+        {"past the last column", "a\tb", 1, kLast, false, kPasteMisaligned},
+        {"three cells on a whole row", "Y\ta\tRead", 5, 0, true, kPasteMisaligned},
+        {"a word for a check box", "perhaps\ta", 5, kCheck, false, kPasteNotCheckWord},
+        {"outside a pick list", "a\tRead\tHigh", 5, kText, false, kPasteNotInList},
+    };
+    for (const Case& c : cases) {
+      refused.clear();
+      QApplication::clipboard()->setText(QString::fromLatin1(c.text));
+      if (c.whole_row) {
+        grid->select_row(c.row);
+      } else {
+        grid->set_current_cell(c.row, c.column);
+      }
+      QTest::keyClick(grid.get(), Qt::Key_V, Qt::ControlModifier);
+      QCOMPARE(refused, std::vector<int>{c.why});
+      for (int r = 1; r <= 20; ++r) {
+        for (int col = kText; col <= kLast; ++col)
+          QVERIFY2(cell(r, col).empty(), c.name);
+        QVERIFY2(cell(r, kCheck) == "Y", c.name);
+      }
+    }
+  }
+
+  void a_free_list_takes_its_spelling_or_the_text_as_pasted() {
+    QApplication::clipboard()->setText(QStringLiteral("write\tnormal\n12\tLOW"));
+    grid->set_current_cell(1, kFree);
     QTest::keyClick(grid.get(), Qt::Key_V, Qt::ControlModifier);
-    QCOMPARE(cell(19, kText), std::string("a"));
-    QCOMPARE(cell(20, kText), std::string("b"));
+    QCOMPARE(cell(1, kFree), std::string("Write"));
+    QCOMPARE(cell(1, kPick), std::string("Normal"));
+    QCOMPARE(cell(2, kFree), std::string("12"));
+    QCOMPARE(cell(2, kPick), std::string("Low"));
   }
 
   void one_copied_cell_fills_the_selection() {

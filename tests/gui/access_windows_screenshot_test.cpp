@@ -1,6 +1,7 @@
 // Pictures of the three table windows with a few rows filled, in English and in Italiano, written
 // to the folder named by ORVENDAL_SCREENSHOT_DIR for a person to look at.
 #include <QDir>
+#include <QListWidget>
 #include <QPixmap>
 #include <QTabWidget>
 #include <QTest>
@@ -87,6 +88,24 @@ class AccessWindowsScreenshotTest : public QObject {
       save(&w, italiano ? QStringLiteral("knx_access_italiano.png")
                         : QStringLiteral("knx_access_english.png"));
     }
+  }
+
+  // The check's list under the grid, a disabled row greyed with "off" in its number cell.
+  void knx_access_with_the_check_list() {
+    GridContext env(4);
+    TFKNXAccess w(env.ctx);
+    w.show();
+    widen(&w, 1205, {w.ACG_KNX_in_Write});
+    w.resize(w.width(), 560);
+    fill_knx(w);
+    AccessGrid* g = w.ACG_KNX_in_Write;
+    g->table().set_cell(2, 16, "40");     // Length beyond 14
+    g->table().set_cell(4, 3, "32/0/1");  // no group address
+    g->grid_model()->table_changed();
+    w.Btn_CheckClick();
+    QVERIFY(w.LB_Errors->isVisible());
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    save(&w, QStringLiteral("knx_access_check_list.png"));
   }
 
   void modbus_rtu_master() {

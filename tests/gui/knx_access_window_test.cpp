@@ -1,13 +1,19 @@
 // The KNX Access window through its public face: loading at every showing, the row commands,
 // the renumbering of column 0, the data check on OK and the document it writes.
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QItemSelection>
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QStringListModel>
 #include <QTest>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <sstream>
 
 #include "core/knx/knx_access.h"
@@ -98,6 +104,34 @@ class KnxAccessWindowTest : public QObject {
     grid()->grid_model()->table_changed();
   }
   void click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
+  // The data cells of object(n) as a spreadsheet line; check boxes as `yes` / `no`.
+  static QString object_line(int n, const char* yes = "Y", const char* no = "N") {
+    const knx::ObjectRow o = object(n);
+    QStringList cells;
+    for (int c = 1; c < knx::kColumnCount; ++c) {
+      const std::string& t = o.cell(c);
+      const bool check = knx::kColumnKinds[static_cast<std::size_t>(c)] == knx::CellKind::CheckBox;
+      cells << (check ? QString::fromLatin1(t == "Y" ? yes : no) : QString::fromStdString(t));
+    }
+    return cells.join('\t');
+  }
+  void paste() { QTest::keyClick(grid(), Qt::Key_V, Qt::ControlModifier); }
+  void activate() {
+    window->show();
+    QApplication::setActiveWindow(window.get());
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+  }
+  // Types `keys` into the current cell, `pause` ms between keys, and commits with Enter.
+  void type_cell(int row, int column, const QString& keys, int pause = 0) {
+    grid()->set_current_cell(row, column);
+    grid()->setFocus();
+    for (QChar ch : keys) {
+      QTest::keyClick(QApplication::focusWidget(), ch.toLatin1());
+      if (pause > 0) QTest::qWait(pause);
+    }
+    if (grid()->editing()) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTRY_VERIFY(!grid()->editing());
+  }
   QPoint cell_center(int row, int column) const {
     return grid()->visualRect(grid()->model()->index(row - 1, column)).center();
   }
@@ -395,8 +429,12 @@ class KnxAccessWindowTest : public QObject {
     set_cell(2, knx::ColSourceAddress, "  ");
     set_cell(3, knx::ColSourceAddress, "not an address");
     set_cell(4, knx::ColEnable, "N");
+    env->prompter.answer(true);
     click(window->Btn_OK);
     QVERIFY(env->prompter.errors().isEmpty());
+    QCOMPARE(env->prompter.questions(),
+             QStringList{QStringLiteral(
+                 "Rows 3 to 4 follow an empty row and will not be saved. Save anyway?")});
     QCOMPARE(window->result(), int(QDialog::Accepted));
     QVERIFY(!window->isVisible());
     const knx::LoadResult saved = knx::load_document(env->ctx.files.knx_access);
@@ -421,12 +459,477 @@ class KnxAccessWindowTest : public QObject {
     QCOMPARE(saved.rows.at(0).mnemonic, std::string("hall light"));
   }
 
-  void escape_in_the_grid_does_not_close_the_window() {
+  // A whole row copied by its number, an 18-column spreadsheet block or a 19-column one with a
+  // number in front, pasted on the number cell, on Enable or on a row selected by its number,
+  // lands column for column: the saved document holds the object as it was.
+  void paste_lands_column_for_column() {
+    enum Source { CopiedRow, DataOnly, WithNumber };
+    enum Target { NumberCell, EnableCell, WholeRow };
+    struct Case {
+      const char* name;
+      Source source;
+      Target target;
+    };
+    const Case cases[] = {
+        {"copied row on the number", CopiedRow, NumberCell},
+        {"copied row on Enable", CopiedRow, EnableCell},
+        {"copied row on a whole row", CopiedRow, WholeRow},
+        {"18 columns on the number", DataOnly, NumberCell},
+        {"18 columns on Enable", DataOnly, EnableCell},
+        {"18 columns on a whole row", DataOnly, WholeRow},
+        {"19 columns on the number", WithNumber, NumberCell},
+        {"19 columns on Enable", WithNumber, EnableCell},
+        {"19 columns on a whole row", WithNumber, WholeRow},
+    };
+    for (const Case& c : cases) {
+      init();
+      activate();
+      fill_rows(1);
+      switch (c.source) {
+        case CopiedRow:
+          grid()->select_row(1);
+          QTest::keyClick(grid(), Qt::Key_C, Qt::ControlModifier);
+          break;
+        case DataOnly:
+          QApplication::clipboard()->setText(object_line(1, "WAHR", "FALSCH"));
+          break;
+        case WithNumber:
+          QApplication::clipboard()->setText(QStringLiteral("1\t") + object_line(1, "x", ""));
+          break;
+      }
+      switch (c.target) {
+        case NumberCell:
+          grid()->set_current_cell(2, 0);
+          break;
+        case EnableCell:
+          grid()->set_current_cell(2, knx::ColEnable);
+          break;
+        case WholeRow:
+          grid()->select_row(2);
+          break;
+      }
+      paste();
+      QVERIFY2(env->prompter.errors().isEmpty(), c.name);
+      click(window->Btn_OK);
+      QVERIFY2(env->prompter.errors().isEmpty(), qPrintable(env->prompter.errors().join('\n')));
+      const knx::LoadResult saved = knx::load_document(env->ctx.files.knx_access);
+      QVERIFY2(saved.rows.size() == 2, c.name);
+      knx::ObjectRow expected = object(1);
+      if (c.source == WithNumber) {
+        // "" in a check-box column of a spreadsheet is an unchecked box.
+        for (int col = 1; col < knx::kColumnCount; ++col) {
+          if (knx::kColumnKinds[static_cast<std::size_t>(col)] == knx::CellKind::CheckBox &&
+              expected.cell(col) == "N") {
+            expected.cell(col) = "";
+          }
+        }
+      }
+      for (int col = 1; col < knx::kColumnCount; ++col) {
+        QVERIFY2(saved.rows[1].cell(col) == expected.cell(col),
+                 qPrintable(QStringLiteral("%1: column %2 holds \"%3\"")
+                                .arg(QString::fromLatin1(c.name))
+                                .arg(col)
+                                .arg(QString::fromStdString(saved.rows[1].cell(col)))));
+      }
+      cleanup();
+    }
+  }
+
+  void a_misaligned_paste_is_refused_and_changes_nothing() {
+    activate();
+    fill_rows(1);
+    grid()->select_row(1);
+    QTest::keyClick(grid(), Qt::Key_C, Qt::ControlModifier);
+    grid()->set_current_cell(2, knx::ColSourceAddress);
+    paste();
+    QCOMPARE(env->prompter.errors().size(), 1);
+    QVERIFY(env->prompter.errors().first().startsWith(QStringLiteral("Nothing was pasted")));
+    for (int c = 1; c < knx::kColumnCount; ++c)
+      QCOMPARE(cell(2, c), c == knx::ColEnable ? std::string("Y") : std::string());
+  }
+
+  void pasted_list_values_take_the_list_spelling_or_are_refused() {
+    activate();
+    fill_rows(2);
+    QApplication::clipboard()->setText(QStringLiteral("swap 16\t2,5"));
+    grid()->set_current_cell(1, knx::ColFormat);
+    paste();
+    QVERIFY(env->prompter.errors().isEmpty());
+    QCOMPARE(cell(1, knx::ColFormat), std::string("Swap16"));
+    QCOMPARE(cell(1, knx::ColMultiplicationFactor), std::string("2,5"));
+
+    QApplication::clipboard()->setText(QStringLiteral("Low\tNone\nnormal\tSwap 64"));
+    grid()->set_current_cell(1, knx::ColPriority);
+    paste();
+    QCOMPARE(env->prompter.errors(),
+             QStringList{QStringLiteral("Nothing was pasted. Row 2, column Format: \"Swap 64\" is "
+                                        "not one of the values of the list.")});
+    QCOMPARE(cell(1, knx::ColFormat), std::string("Swap16"));
+    QCOMPARE(cell(1, knx::ColPriority), std::string("Low"));
+  }
+
+  void pasted_check_boxes_take_the_words_of_the_shipped_languages() {
+    activate();
+    fill_rows(1);
+    struct Case {
+      const char* text;
+      const char* expected;
+    };
+    const Case cases[] = {{"WAHR", "Y"}, {"falsch", "N"}, {"VERO", "Y"},      {"Falso", "N"},
+                          {"Ja", "Y"},   {"Nein", "N"},   {"S\xC3\xAC", "Y"}, {"No", "N"},
+                          {"1", "Y"},    {"0", "N"},      {"x", "Y"},         {"", ""}};
+    for (const Case& c : cases) {
+      QApplication::clipboard()->setText(QString::fromUtf8(c.text) + QStringLiteral("\t1.1.9"));
+      grid()->set_current_cell(1, knx::ColEnable);
+      paste();
+      QCOMPARE(cell(1, knx::ColEnable), std::string(c.expected));
+    }
+    QVERIFY(env->prompter.errors().isEmpty());
+    QApplication::clipboard()->setText(QStringLiteral("vielleicht\t1.1.8"));
+    grid()->set_current_cell(1, knx::ColEnable);
+    paste();
+    QCOMPARE(env->prompter.errors().size(), 1);
+    QVERIFY(env->prompter.errors().first().contains(QStringLiteral("\"vielleicht\" is not a")));
+    QCOMPARE(cell(1, knx::ColSourceAddress), std::string("1.1.9"));
+  }
+
+  void typed_positions_are_stored_as_typed() {
+    activate();
+    fill_rows(1);
+    type_cell(1, knx::ColPosition, QStringLiteral("1439"));
+    QCOMPARE(cell(1, knx::ColPosition), std::string("1439"));
+    type_cell(1, knx::ColPosition, QStringLiteral("99999"));
+    QCOMPARE(cell(1, knx::ColPosition), std::string("99999"));
+    // Slowly, as a user hunting the keys: a list's keyboard search would start again.
+    type_cell(1, knx::ColPosition, QStringLiteral("1438"), 1200);
+    QCOMPARE(cell(1, knx::ColPosition), std::string("1438"));
+    type_cell(1, knx::ColPosition, QStringLiteral("99999"));
+    click(window->Btn_OK);
+    QCOMPARE(env->prompter.errors(),
+             QStringList{QStringLiteral("Error row 1!! [KNX in Write] Position must be between 0 "
+                                        "and 1438")});
+  }
+
+  void number_cells_refuse_letters_with_a_hint() {
+    activate();
+    fill_rows(1);
+    grid()->set_current_cell(1, knx::ColLength);
+    QTest::keyClick(grid(), Qt::Key_1);
+    QVERIFY(grid()->editing());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A);
+    QCOMPARE(grid()->last_hint(), QStringLiteral("Only whole numbers can be typed here."));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_2);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTRY_VERIFY(!grid()->editing());
+    QCOMPARE(cell(1, knx::ColLength), std::string("12"));
+  }
+
+  void ok_refuses_a_format_outside_its_list() {
     window->show();
-    QApplication::setActiveWindow(window.get());
-    QVERIFY(QTest::qWaitForWindowActive(window.get()));
-    QTest::keyClick(grid(), Qt::Key_Escape);
-    QVERIFY(window->isVisible());
+    fill_rows(1);
+    set_cell(1, knx::ColFormat, "Swap 16");
+    click(window->Btn_OK);
+    QCOMPARE(env->prompter.errors(),
+             QStringList{QStringLiteral("Error row 1!! [KNX in Write] Format is not correct")});
+    QVERIFY(!std::filesystem::exists(env->ctx.files.knx_access));
+  }
+
+  void an_inserted_row_shows_that_it_is_off() {
+    window->show();
+    fill_rows(3);
+    grid()->set_current_cell(2, knx::ColSourceAddress);
+    click(window->Btn_InsRow);
+    QCOMPARE(cell(2, knx::ColEnable), std::string());
+    const QModelIndex number = grid()->model()->index(1, 0);
+    QVERIFY(number.data(Qt::DisplayRole).toString().endsWith(QStringLiteral("off")));
+    QVERIFY(grid()->model()->index(1, knx::ColMnemonic).data(Qt::ForegroundRole).isValid());
+    QVERIFY(!grid()->model()->index(0, knx::ColMnemonic).data(Qt::ForegroundRole).isValid());
+  }
+
+  // Rows after an empty Source Add are not saved; OK says so first. Yes saves the rows before
+  // the empty one, No saves nothing and shows the empty row.
+  void ok_asks_before_leaving_out_rows_after_an_empty_source_address() {
+    for (bool yes : {true, false}) {
+      init();
+      window->show();
+      fill_rows(300);
+      set_cell(120, knx::ColSourceAddress, "");
+      env->prompter.answer(yes);
+      click(window->Btn_OK);
+      QCOMPARE(env->prompter.questions(),
+               QStringList{QStringLiteral(
+                   "Rows 121 to 300 follow an empty row and will not be saved. Save anyway?")});
+      if (yes) {
+        QVERIFY(!window->isVisible());
+        QCOMPARE(knx::load_document(env->ctx.files.knx_access).rows.size(), std::size_t(119));
+      } else {
+        QVERIFY(window->isVisible());
+        QVERIFY(!std::filesystem::exists(env->ctx.files.knx_access));
+        QCOMPARE(grid()->current_row(), 120);
+        QCOMPARE(grid()->currentIndex().column(), int(knx::ColSourceAddress));
+      }
+      cleanup();
+    }
+  }
+
+  // Every change is undone by Ctrl+Z and made again by Ctrl+Y or Ctrl+Shift+Z: typing, a paste,
+  // Delete on cells, Insert Row, Delete Row, Paste Row, Ctrl+D and a paste of 300 rows.
+  void undo_and_redo_every_command() {
+    struct Case {
+      const char* name;
+      std::function<void()> change;
+    };
+    const std::vector<Case> cases = {
+        {"typing", [this] { type_cell(2, knx::ColMnemonic, QStringLiteral("typed")); }},
+        {"paste",
+         [this] {
+           QApplication::clipboard()->setText(QStringLiteral("1.1.77\t2/2/2"));
+           grid()->set_current_cell(3, knx::ColSourceAddress);
+           paste();
+         }},
+        {"clear",
+         [this] {
+           grid()->set_current_cell(4, knx::ColMnemonic);
+           QTest::keyClick(grid(), Qt::Key_Delete);
+         }},
+        {"insert row",
+         [this] {
+           grid()->set_current_cell(2, knx::ColSourceAddress);
+           click(window->Btn_InsRow);
+         }},
+        {"delete row",
+         [this] {
+           env->prompter.answer(true);
+           grid()->set_current_cell(2, knx::ColSourceAddress);
+           click(window->Btn_DelRow);
+         }},
+        {"paste row",
+         [this] {
+           grid()->set_current_cell(1, knx::ColSourceAddress);
+           click(window->Btn_CopyRow);
+           grid()->set_current_cell(7, knx::ColSourceAddress);
+           click(window->Btn_PasteRow);
+         }},
+        {"fill down",
+         [this] {
+           grid()->selectionModel()->select(
+               QItemSelection(grid()->model()->index(0, knx::ColPriority),
+                              grid()->model()->index(4, knx::ColPriority)),
+               QItemSelectionModel::ClearAndSelect);
+           QTest::keyClick(grid(), Qt::Key_D, Qt::ControlModifier);
+         }},
+        {"paste of 300 rows",
+         [this] {
+           QStringList lines;
+           for (int n = 1; n <= 300; ++n)
+             lines << object_line(n + 100);
+           QApplication::clipboard()->setText(lines.join('\n'));
+           grid()->select_row(1);
+           paste();
+         }},
+    };
+    for (const Case& c : cases) {
+      init();
+      activate();
+      fill_rows(5);
+      set_cell(3, knx::ColPriority, "System");
+      grid()->grid_model()->set_modified(false);
+      const std::vector<knx::ObjectRow> before = window->object_rows();
+      c.change();
+      const std::vector<knx::ObjectRow> after = window->object_rows();
+      QVERIFY2(after != before, c.name);
+      QVERIFY2(grid()->grid_model()->modified(), c.name);
+      QTest::keyClick(grid(), Qt::Key_Z, Qt::ControlModifier);
+      QVERIFY2(window->object_rows() == before, c.name);
+      QVERIFY2(!grid()->grid_model()->modified(), c.name);
+      QTest::keyClick(grid(), Qt::Key_Y, Qt::ControlModifier);
+      QVERIFY2(window->object_rows() == after, c.name);
+      QTest::keyClick(grid(), Qt::Key_Z, Qt::ControlModifier);
+      QTest::keyClick(grid(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+      QVERIFY2(window->object_rows() == after, c.name);
+      cleanup();
+    }
+  }
+
+  void check_lists_every_failing_row_and_a_click_selects_its_cell() {
+    activate();
+    fill_rows(6);
+    set_cell(2, knx::ColLength, "15");
+    set_cell(5, knx::ColDestinationAddress, "1/2/3/4");
+    grid()->grid_model()->table_changed();
+    click(window->Btn_Check);
+    QCOMPARE(window->LB_Errors->count(), 2);
+    QCOMPARE(
+        window->LB_Errors->item(0)->text(),
+        QStringLiteral("Length: Error row 2!! [KNX in Write] Length must be between 1 and 14"));
+    const QRect second = window->LB_Errors->visualItemRect(window->LB_Errors->item(1));
+    QTest::mouseClick(window->LB_Errors->viewport(), Qt::LeftButton, {}, second.center());
+    QCOMPARE(grid()->current_row(), 5);
+    QCOMPARE(grid()->currentIndex().column(), int(knx::ColDestinationAddress));
+    QVERIFY(env->prompter.errors().isEmpty());
+  }
+
+  // Every command without the mouse: Ctrl+F finds text in any cell, F3 the next, Ctrl+G goes to
+  // a row, Ctrl++ inserts a row, Ctrl+Enter is OK; the context menu lists them with their keys.
+  void keyboard_commands() {
+    activate();
+    fill_rows(30);
+    set_cell(12, knx::ColMnemonic, "Hall light");
+    set_cell(25, knx::ColMnemonic, "Stair LIGHT");
+    std::vector<QString> asked;
+    QStringList answers{QStringLiteral("light"), QStringLiteral("20")};
+    grid()->ask_text = [&](const QString& title) -> std::optional<QString> {
+      asked.push_back(title);
+      return answers.takeFirst();
+    };
+    grid()->set_current_cell(1, knx::ColSourceAddress);
+    QTest::keyClick(grid(), Qt::Key_F, Qt::ControlModifier);
+    QCOMPARE(grid()->current_row(), 12);
+    QCOMPARE(grid()->currentIndex().column(), int(knx::ColMnemonic));
+    QTest::keyClick(grid(), Qt::Key_F3);
+    QCOMPARE(grid()->current_row(), 25);
+    QTest::keyClick(grid(), Qt::Key_F3);  // round the table
+    QCOMPARE(grid()->current_row(), 12);
+    QTest::keyClick(grid(), Qt::Key_G, Qt::ControlModifier);
+    QCOMPARE(grid()->current_row(), 20);
+    QCOMPARE(asked, (std::vector<QString>{QStringLiteral("Find"), QStringLiteral("Go to row")}));
+
+    QStringList menu;
+    for (QAction* a : grid()->actions())
+      menu << a->text() + QLatin1Char('\t') + a->shortcut().toString();
+    for (const char* entry :
+         {"Copy\tCtrl+C", "Paste\tCtrl+V", "Undo\tCtrl+Z", "Redo\tCtrl+Y", "Find\tCtrl+F",
+          "Go to row\tCtrl+G", "Insert Row\tCtrl++", "Delete Row\tCtrl+-"}) {
+      QVERIFY2(menu.contains(QString::fromLatin1(entry)), entry);
+    }
+    QVERIFY(window->Btn_OK->toolTip().contains(QStringLiteral("Ctrl+Enter")));
+
+    grid()->set_current_cell(3, knx::ColSourceAddress);
+    QTest::keyClick(grid(), Qt::Key_Plus, Qt::ControlModifier);
+    QCOMPARE(cell(3, knx::ColSourceAddress), std::string());
+    QCOMPARE(cell(4, knx::ColSourceAddress), std::string("1.1.3"));
+    QTest::keyClick(grid(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(cell(3, knx::ColSourceAddress), std::string("1.1.3"));
+
+    // Ctrl+Enter takes the cell being typed into and saves.
+    grid()->set_current_cell(1, knx::ColMnemonic);
+    QTest::keyClick(grid(), Qt::Key_Q);
+    QVERIFY(grid()->editing());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return, Qt::ControlModifier);
+    QVERIFY2(env->prompter.errors().isEmpty(), qPrintable(env->prompter.errors().join('\n')));
+    QVERIFY(!window->isVisible());
+    QCOMPARE(knx::load_document(env->ctx.files.knx_access).rows.at(0).mnemonic, std::string("q"));
+  }
+
+  // The window opens on at least 25 rows where the screen has room, and comes back at the size
+  // and column widths it was left at (kept in the settings).
+  void size_and_column_widths_are_remembered() {
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    const int rows = grid()->viewport()->height() / grid()->rowHeight(0);
+    const int room = window->screen()->availableGeometry().height();
+    QVERIFY2(
+        rows >= 25 || window->height() >= room,
+        qPrintable(
+            QStringLiteral("%1 rows, window %2 of %3").arg(rows).arg(window->height()).arg(room)));
+    window->resize(760, 420);
+    grid()->setColumnWidth(knx::ColMnemonic, 333);
+    window->hide();
+    QVERIFY(env->ctx.settings.window_sizes.count("FKNXAccess") == 1);
+    window = std::make_unique<TFKNXAccess>(env->ctx);
+    window->show();
+    QCOMPARE(window->size(), QSize(760, 420));
+    QCOMPARE(grid()->columnWidth(knx::ColMnemonic), 333);
+  }
+
+  // Rows selected by their numbers are deleted together after one question naming them.
+  void delete_several_rows_after_one_question() {
+    window->show();
+    fill_rows(10);
+    grid()->select_row(3);
+    grid()->selectionModel()->select(
+        QItemSelection(grid()->model()->index(3, 0), grid()->model()->index(5, 18)),
+        QItemSelectionModel::Select);
+    env->prompter.answer(true);
+    click(window->Btn_DelRow);
+    QCOMPARE(env->prompter.questions(),
+             QStringList{QStringLiteral("Are you sure to delete the Row number 3 to 6")});
+    QCOMPARE(cell(2, knx::ColSourceAddress), std::string("1.1.2"));
+    QCOMPARE(cell(3, knx::ColSourceAddress), std::string("1.1.7"));
+    QCOMPARE(cell(6, knx::ColSourceAddress), std::string("1.1.10"));
+    QCOMPARE(cell(7, knx::ColSourceAddress), std::string());
+    // Insert Row on the same selection makes as many empty rows.
+    grid()->select_row(2);
+    grid()->selectionModel()->select(
+        QItemSelection(grid()->model()->index(2, 0), grid()->model()->index(2, 18)),
+        QItemSelectionModel::Select);
+    click(window->Btn_InsRow);
+    QCOMPARE(cell(2, knx::ColSourceAddress), std::string());
+    QCOMPARE(cell(3, knx::ColSourceAddress), std::string());
+    QCOMPARE(cell(4, knx::ColSourceAddress), std::string("1.1.2"));
+  }
+
+  // One copied row pasted on several rows selected by their numbers fills each of them.
+  void one_row_fills_every_selected_row() {
+    activate();
+    fill_rows(1);
+    grid()->select_row(1);
+    QTest::keyClick(grid(), Qt::Key_C, Qt::ControlModifier);
+    grid()->select_row(4);
+    grid()->selectionModel()->select(
+        QItemSelection(grid()->model()->index(4, 0), grid()->model()->index(6, 18)),
+        QItemSelectionModel::Select);
+    paste();
+    QVERIFY(env->prompter.errors().isEmpty());
+    const std::vector<knx::ObjectRow> rows = window->object_rows();
+    for (int r = 4; r <= 7; ++r) {
+      for (int c = 1; c < knx::kColumnCount; ++c)
+        QCOMPARE(rows[static_cast<std::size_t>(r - 1)].cell(c), rows[0].cell(c));
+    }
+    QCOMPARE(cell(8, knx::ColSourceAddress), std::string());
+  }
+
+  // Escape, the close button and Cancel close at once without a change; after one they ask
+  // (text 167), and No keeps the window and its rows.
+  void leaving_after_a_change_asks_first() {
+    enum Way { Escape, CloseButton, Cancel };
+    for (Way way : {Escape, CloseButton, Cancel}) {
+      for (bool changed : {false, true}) {
+        init();
+        activate();
+        if (changed) type_cell(1, knx::ColMnemonic, QStringLiteral("x"));
+        auto leave = [&] {
+          switch (way) {
+            case Escape:
+              QTest::keyClick(grid(), Qt::Key_Escape);
+              break;
+            case CloseButton:
+              window->close();
+              break;
+            case Cancel:
+              click(window->Btn_Cancel);
+              break;
+          }
+        };
+        leave();
+        if (!changed) {
+          QVERIFY(env->prompter.questions().isEmpty());
+          QVERIFY(!window->isVisible());
+          cleanup();
+          continue;
+        }
+        QCOMPARE(env->prompter.questions(),
+                 QStringList{QStringLiteral("Do you want to exit without saving changes?")});
+        QVERIFY(window->isVisible());
+        QCOMPARE(cell(1, knx::ColMnemonic), std::string("x"));
+        env->prompter.answer(true);
+        leave();
+        QVERIFY(!window->isVisible());
+        QCOMPARE(window->result(), int(QDialog::Rejected));
+        QVERIFY(!std::filesystem::exists(env->ctx.files.knx_access));
+        cleanup();
+      }
+    }
   }
 
   void cancel_writes_nothing() {
@@ -481,12 +984,20 @@ class KnxAccessWindowTest : public QObject {
     QCOMPARE(env->prompter.errors().size(), 1);
     fill_rows(1);
     set_cell(2, knx::ColSourceAddress, "");  // the table ends after row 1
+    // The loaded objects after the empty row are left out knowingly.
+    const bool rows_after_end = kind == QStringLiteral("over 1024 objects");
+    if (rows_after_end) env->prompter.answer(true);
     env->prompter.answer(yes);
     click(window->Btn_OK);
-    QCOMPARE(env->prompter.questions(),
-             QStringList{QStringLiteral(
-                 "KNX_SetAccess.xml could not be read whole and will be replaced. The old file "
-                 "is kept as KNX_SetAccess.xml.bak. Continue?")});
+    QStringList questions;
+    if (rows_after_end) {
+      questions << QStringLiteral(
+          "Rows 3 to 1024 follow an empty row and will not be saved. Save anyway?");
+    }
+    questions << QStringLiteral(
+        "KNX_SetAccess.xml could not be read whole and will be replaced. The old file "
+        "is kept as KNX_SetAccess.xml.bak. Continue?");
+    QCOMPARE(env->prompter.questions(), questions);
     const std::filesystem::path backup = env->ctx.Conf_Folder / "KNX_SetAccess.xml.bak";
     QCOMPARE(window->isVisible(), !yes);
     QCOMPARE(std::filesystem::exists(backup), yes);
@@ -528,11 +1039,11 @@ class KnxAccessWindowTest : public QObject {
     QCOMPARE(cell(1, knx::ColMnemonic), std::string("hall light"));
 
     QGuiApplication::clipboard()->setText(
-        QStringLiteral("1.1.\x01"
+        QStringLiteral("1\x01"
                        "5\tdesk\x1F"));
     grid()->set_current_cell(2, knx::ColTimeOut);
     QTest::keySequence(grid(), QKeySequence::Paste);
-    QCOMPARE(cell(2, knx::ColTimeOut), std::string("1.1.5"));
+    QCOMPARE(cell(2, knx::ColTimeOut), std::string("15"));
     QCOMPARE(cell(2, knx::ColMnemonic), std::string("desk"));
   }
 

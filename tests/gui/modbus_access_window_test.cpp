@@ -1,7 +1,10 @@
 // The two Modbus master windows (RTU: TFSetAccess, TCP: TFModbus_TCP_Master_Set_Access): their
 // read and write tabs, the row commands over the shared clipboard with one copy mark per table,
 // the check on OK and the documents they write.
+#include <QApplication>
+#include <QClipboard>
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 #include <QStringListModel>
 #include <QTabWidget>
@@ -106,6 +109,117 @@ class ModbusAccessWindowTest : public QObject {
   void cleanup() {
     window.reset();
     env.reset();
+  }
+
+  // F7 lists every failing row of both tabs; a click on an entry brings its cell to the front.
+  void check_lists_the_failures_of_both_tabs() {
+    make(ModbusMaster::Tcp);
+    window->show();
+    QApplication::setActiveWindow(window.get());
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    for (int r = 1; r <= 3; ++r) {
+      put(ModbusList::Read, r, request(ModbusMaster::Tcp, ModbusList::Read, r));
+      put(ModbusList::Write, r, request(ModbusMaster::Tcp, ModbusList::Write, r));
+    }
+    ModbusRequest bad = request(ModbusMaster::Tcp, ModbusList::Read, 2);
+    bad.npoint = "0";
+    put(ModbusList::Read, 2, bad);
+    bad = request(ModbusMaster::Tcp, ModbusList::Write, 3);
+    bad.port = "70000";
+    put(ModbusList::Write, 3, bad);
+    QVERIFY(!window->LB_Errors->isVisible());
+    QTest::keyClick(window.get(), Qt::Key_F7);
+    QVERIFY(window->LB_Errors->isVisible());
+    QCOMPARE(window->LB_Errors->count(), 2);
+    QVERIFY(window->LB_Errors->item(0)->text().startsWith(QStringLiteral("Modbus Read - ")));
+    QVERIFY(window->LB_Errors->item(0)->text().contains(QStringLiteral("Error row 2")));
+    QVERIFY(window->LB_Errors->item(1)->text().contains(QStringLiteral("Error row 3")));
+    QVERIFY(env->prompter.errors().isEmpty());
+    const QRect second = window->LB_Errors->visualItemRect(window->LB_Errors->item(1));
+    QTest::mouseClick(window->LB_Errors->viewport(), Qt::LeftButton, {}, second.center());
+    QCOMPARE(window->PageControl1->currentIndex(), 1);
+    QCOMPARE(grid(ModbusList::Write)->current_row(), 3);
+    QCOMPARE(grid(ModbusList::Write)->currentIndex().column(), column(ModbusList::Write, "Port"));
+    // Mended, checked again: the list says that every row passes.
+    put(ModbusList::Read, 2, request(ModbusMaster::Tcp, ModbusList::Read, 2));
+    put(ModbusList::Write, 3, request(ModbusMaster::Tcp, ModbusList::Write, 3));
+    QTest::mouseClick(window->Btn_Check, Qt::LeftButton);
+    QCOMPARE(window->LB_Errors->count(), 1);
+    QCOMPARE(window->LB_Errors->item(0)->text(), QStringLiteral("Every row passes the check."));
+  }
+
+  // A gap in the write table: OK asks; No brings the write tab and its empty row to the front.
+  void ok_asks_before_leaving_out_rows_after_an_empty_key() {
+    for (ModbusMaster master : {ModbusMaster::Rtu, ModbusMaster::Tcp}) {
+      make(master);
+      window->show();
+      for (int r = 1; r <= 4; ++r)
+        put(ModbusList::Write, r, request(master, ModbusList::Write, r));
+      const int key =
+          column(ModbusList::Write, master == ModbusMaster::Rtu ? "Slave_ID" : "IP_Address");
+      grid(ModbusList::Write)->table().set_cell(2, key, " ");
+      click(window->Btn_OK);
+      QCOMPARE(env->prompter.questions(),
+               QStringList{QStringLiteral(
+                   "Rows 3 to 4 follow an empty row and will not be saved. Save anyway?")});
+      QVERIFY(window->isVisible());
+      QCOMPARE(window->PageControl1->currentIndex(), 1);
+      QCOMPARE(grid(ModbusList::Write)->current_row(), 2);
+      QVERIFY(!std::filesystem::exists(path()));
+      env->prompter.answer(true);
+      click(window->Btn_OK);
+      QVERIFY(!window->isVisible());
+      QCOMPARE(load_modbus_access(path(), master).rows.write.size(), std::size_t(1));
+    }
+  }
+
+  // The same grid, the same alignment: a read request copied by its number and pasted on the
+  // Enable cell of another row, or its data cells pasted on a row selected by its number, is
+  // saved column for column; a Type outside the list is refused at the paste and on OK.
+  void paste_lands_column_for_column_and_types_stay_in_their_list() {
+    for (ModbusMaster master : {ModbusMaster::Rtu, ModbusMaster::Tcp}) {
+      make(master);
+      window->show();
+      QApplication::setActiveWindow(window.get());
+      QVERIFY(QTest::qWaitForWindowActive(window.get()));
+      AccessGrid* g = grid(ModbusList::Read);
+      const ModbusRequest r = request(master, ModbusList::Read, 1);
+      put(ModbusList::Read, 1, r);
+      g->select_row(1);
+      QTest::keyClick(g, Qt::Key_C, Qt::ControlModifier);
+      g->set_current_cell(2, 1);
+      QTest::keyClick(g, Qt::Key_V, Qt::ControlModifier);
+      // The data cells alone, the type in other letters, on row 3 selected by its number.
+      QString line = QApplication::clipboard()->text().section('\t', 1);
+      line.replace(QStringLiteral("Holding Register"), QStringLiteral("holding register"));
+      QApplication::clipboard()->setText(line);
+      g->select_row(3);
+      QTest::keyClick(g, Qt::Key_V, Qt::ControlModifier);
+      QVERIFY2(env->prompter.errors().isEmpty(), qPrintable(env->prompter.errors().join('\n')));
+
+      QApplication::clipboard()->setText(QStringLiteral("Holding Reg"));
+      g->set_current_cell(4, column(ModbusList::Read, "Type"));
+      QTest::keyClick(g, Qt::Key_V, Qt::ControlModifier);
+      QCOMPARE(env->prompter.errors().size(), 1);
+      QVERIFY(env->prompter.errors().first().contains(QStringLiteral("\"Holding Reg\"")));
+      QCOMPARE(g->table().cell(4, column(ModbusList::Read, "Type")), std::string());
+
+      click(window->Btn_OK);
+      QCOMPARE(env->prompter.errors().size(), 1);
+      const ModbusAccessLoad saved = load_modbus_access(path(), master);
+      QCOMPARE(saved.rows.read.size(), std::size_t(3));
+      QVERIFY(saved.rows.read[1] == r);
+      QVERIFY(saved.rows.read[2] == r);
+
+      // A type written by hand outside the list is refused on OK.
+      window->show();
+      ModbusRequest odd = r;
+      odd.type = "Holding Reg";
+      put(ModbusList::Read, 1, odd);
+      click(window->Btn_OK);
+      QCOMPARE(env->prompter.errors().size(), 2);
+      QVERIFY(window->isVisible());
+    }
   }
 
   void rtu_window_names_and_texts() {
@@ -369,8 +483,12 @@ class ModbusAccessWindowTest : public QObject {
     bad.npoint = "123";
     put(ModbusList::Write, 1, bad);
     env->prompter.clear();
+    env->prompter.answer(true);  // the hidden read row is left out knowingly
     click(window->Btn_OK);
     QVERIFY2(env->prompter.errors().isEmpty(), qPrintable(env->prompter.errors().join('\n')));
+    QCOMPARE(env->prompter.questions(),
+             QStringList{QStringLiteral(
+                 "Rows 2 to 2 follow an empty row and will not be saved. Save anyway?")});
     QCOMPARE(window->result(), int(QDialog::Accepted));
     const ModbusAccessLoad saved = load_modbus_access(path(), ModbusMaster::Rtu);
     QVERIFY(!saved.error);

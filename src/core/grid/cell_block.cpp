@@ -1,9 +1,6 @@
 #include "core/grid/cell_block.h"
 
 #include <algorithm>
-#include <initializer_list>
-
-#include "core/formats/formats.h"
 
 namespace orv {
 
@@ -86,15 +83,6 @@ CellBlock tsv_to_cells(std::string_view text) {
   }
   if (row_open) rows.push_back(std::move(row));
   return rows;
-}
-
-std::string pasted_check_text(std::string_view text) {
-  const std::string_view t = trim(text);
-  if (t.empty()) return std::string();
-  for (std::string_view yes : {"Y", "YES", "1", "TRUE", "X"}) {
-    if (equals_upper(t, yes)) return "Y";
-  }
-  return "N";
 }
 
 }  // namespace orv

@@ -18,8 +18,4 @@ std::string cells_to_tsv(const CellBlock& block);
 // is dropped; quoted cells may hold tabs, line breaks and doubled quotes. Empty text gives no rows.
 CellBlock tsv_to_cells(std::string_view text);
 
-// The text a check-box cell takes when a pasted text lands in it: "Y" for "Y", "YES", "1", "TRUE"
-// and "X" in any letter case (blanks around ignored), the empty text for blank text, "N" otherwise.
-std::string pasted_check_text(std::string_view text);
-
 }  // namespace orv

@@ -53,6 +53,22 @@ void AccessTable::reset(const std::vector<Fill>& filled) {
   }
 }
 
+std::vector<std::string> AccessTable::row_cells(int first, int last) const {
+  first = std::max(first, 1);
+  last = std::min(last, rows_);
+  if (last < first) return {};
+  return std::vector<std::string>(
+      cells_.begin() + static_cast<std::ptrdiff_t>(at(first, 0)),
+      cells_.begin() + static_cast<std::ptrdiff_t>(at(last, 0)) + columns_);
+}
+
+void AccessTable::set_row_cells(int first, const std::vector<std::string>& cells) {
+  if (!valid_row(first)) return;
+  const std::size_t start = at(first, 0);
+  const std::size_t count = std::min(cells.size(), cells_.size() - start);
+  std::copy_n(cells.begin(), count, cells_.begin() + static_cast<std::ptrdiff_t>(start));
+}
+
 void Copy_Row(const AccessTable& table, int row, std::vector<std::string>& clipboard) {
   if (!table.valid_row(row)) return;
   clipboard.clear();

@@ -40,6 +40,11 @@ class AccessTable {
 
   bool valid_row(int row) const { return row >= 1 && row <= rows_; }
 
+  // The cells of rows first..last, row after row, every column (an undo step keeps them).
+  std::vector<std::string> row_cells(int first, int last) const;
+  // Writes cells taken by row_cells back from row `first` on.
+  void set_row_cells(int first, const std::vector<std::string>& cells);
+
  private:
   std::size_t at(int row, int column) const {
     return static_cast<std::size_t>(row - 1) * static_cast<std::size_t>(columns_) +

@@ -1,6 +1,7 @@
 #include "core/knx/knx_access.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <pugixml.hpp>
 
@@ -43,6 +44,19 @@ constexpr AttributeRule kLoadRules[] = {
     {ColTimeOut, "0"},
     {ColMnemonic, nullptr},
 };
+
+bool is_known_format(std::string_view format) {
+  for (std::string_view item : kFormatChoices) {
+    if (item.size() != format.size()) continue;
+    bool same = true;
+    for (std::size_t i = 0; i < item.size() && same; ++i) {
+      same = std::toupper(static_cast<unsigned char>(item[i])) ==
+             std::toupper(static_cast<unsigned char>(format[i]));
+    }
+    if (same) return true;
+  }
+  return false;
+}
 
 bool is_known_priority(std::string_view p) {
   return std::find(kPriorityChoices.begin(), kPriorityChoices.end(), p) != kPriorityChoices.end();
@@ -249,8 +263,9 @@ RowFailure check_row(const ObjectRow& row, const WindowSetup& setup, char separa
   }
   // 4. Priority, exactly as offered.
   if (!is_known_priority(row.priority)) return {221, ""};
-  // 5. Format.
-  if (trim(row.format).empty()) return {350, ""};
+  // 5. Format: one of the list's texts in any letter case, as the image compiler reads it (any
+  // other text would be compiled silently as "None").
+  if (!is_known_format(row.format)) return {350, ""};
   // 6. Multiplication factor.
   if (setup.mul_factor_visible && !trim(row.multiplication_factor).empty()) {
     float f = 1.0f;
@@ -366,6 +381,37 @@ Status save_document(const std::filesystem::path& path, std::span<const ObjectRo
   pugi::xml_document doc;
   build_document(doc, rows, setup);
   return save_xml_file(doc, path);
+}
+
+int rule_column(int text) {
+  switch (text) {
+    case 218:
+      return ColSourceAddress;
+    case 219:
+    case 229:
+      return ColDestinationAddress;
+    case 220:
+      return ColApci;
+    case 221:
+      return ColPriority;
+    case 350:
+      return ColFormat;
+    case 997:
+      return ColMultiplicationFactor;
+    case 222:
+      return ColPollTime;
+    case 223:
+      return ColPosition;
+    case 224:
+      return ColBitMode;
+    case 225:
+    case 226:
+      return ColLength;
+    case 987:
+      return ColTimeOut;
+    default:
+      return 0;
+  }
 }
 
 }  // namespace orv::knx

@@ -264,6 +264,10 @@ std::vector<Error> Controllo_dati(std::span<const ObjectRow> rows, ProductType t
                                   char decimal_separator, const TextTable& texts,
                                   CheckMode mode = CheckMode::FirstFailure);
 
+// The column a rule of Controllo_dati is about, from its text number (218 Source Add, 226 and
+// 225 Length, ...); 0 for any other text.
+int rule_column(int text);
+
 // Builds the document from the grid's rows into `doc` (cleared first): root BACnet_to_KNX, the
 // version comment of setup.type after it (none for types 14, 1014), KNX_in_Read, KNX_in_Write
 // with one `row` per table row up to the first that ends the table (at most kRowCount), its 18

@@ -1,5 +1,6 @@
 #include "core/modbus/modbus_check.h"
 
+#include <algorithm>
 #include <cctype>
 #include <string>
 
@@ -58,6 +59,21 @@ void check_table(const std::vector<ModbusRequest>& rows, ModbusMaster master, Mo
 
 }  // namespace
 
+std::string_view modbus_rule_attribute(ModbusMaster master, ModbusList list, int text) {
+  const RuleTexts& r = rule_texts(master, list);
+  const std::pair<int, std::string_view> rules[] = {
+      {r.ip_address, "IP_Address"}, {r.port, "Port"},
+      {r.slave_id, "Slave_ID"},     {r.type, "Type"},
+      {r.address, "Address"},       {r.npoint, "NPoint"},
+      {r.poll_time, "PollTime"},    {r.max_error, "MaxError"},
+      {r.position, "Position"},     {r.bit, "Bit"},
+      {r.last_byte, "Position"}};
+  for (const auto& [number, attribute] : rules) {
+    if (number != 0 && number == text) return attribute;
+  }
+  return {};
+}
+
 bool valid_slave_ip_address(std::string_view text) {
   if (text.empty()) return false;
   std::string_view rest = text;
@@ -89,6 +105,17 @@ Status check_modbus_request(const ModbusRequest& r, int row, ModbusMaster master
   if (!in_range(to_int(r.slave_id), 1, 247)) return fail(rules.slave_id);
   if (r.type.empty()) return fail(rules.type);
   const std::string_view type = trim(r.type);
+  // One of the table's types (letter case aside, as the image compiler reads it): any other text
+  // would be compiled silently as some other function code.
+  const ModbusTableLayout& layout = modbus_layout(master, list);
+  if (std::none_of(layout.type_items.begin(), layout.type_items.end(), [&](std::string_view item) {
+        std::string upper(item);
+        for (char& c : upper)
+          c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        return equals_upper(type, upper);
+      })) {
+    return fail(rules.type);
+  }
   const bool bits =
       equals_upper(type, "COIL STATUS") || (read && equals_upper(type, "INPUT STATUS"));
   if (!in_range(to_int(r.address), 0, 65535)) return fail(rules.address);

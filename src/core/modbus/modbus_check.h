@@ -35,6 +35,10 @@ Status check_modbus_request(const ModbusRequest& request, int row, ModbusMaster 
 std::vector<Error> check_modbus_access(const ModbusAccess& access, ProductType type,
                                        const TextTable& texts, CheckMode mode);
 
+// The document attribute of the column a rule's text number is about ("NPoint" for the NPoint
+// rule; "Position" for the rule on the last byte), or "" for a text that is no rule of the table.
+std::string_view modbus_rule_attribute(ModbusMaster master, ModbusList list, int text);
+
 // A failure of that check with the table it was found in (the window brings that tab to the
 // front).
 struct ModbusFailure {

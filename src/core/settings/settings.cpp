@@ -5,6 +5,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "core/formats/formats.h"
 #include "core/util/xml.h"
 
 namespace orv {
@@ -75,6 +76,26 @@ Settings read_settings(const std::filesystem::path& path) {
     s.Enable_Internet = *v == "1";
   }
   if (auto v = element_text(root, "lastinternet", "enable_update")) s.Enable_Update = *v == "1";
+  for (pugi::xml_node w : root.child("windows").children("window")) {
+    const std::string name = w.attribute("name").value();
+    WindowSize size;
+    size.width = w.attribute("width").as_int(0);
+    size.height = w.attribute("height").as_int(0);
+    // Sizes out of any screen's range are not taken.
+    if (name.empty() || size.width <= 0 || size.height <= 0 || size.width > 20000 ||
+        size.height > 20000) {
+      continue;
+    }
+    std::string_view columns = w.attribute("columns").value();
+    while (!columns.empty()) {
+      const std::size_t comma = columns.find(',');
+      const int width = Text_To_Int(columns.substr(0, comma), -1);
+      size.column_widths.push_back(width > 0 && width <= 5000 ? width : 0);
+      if (comma == std::string_view::npos) break;
+      columns.remove_prefix(comma + 1);
+    }
+    s.window_sizes[name] = std::move(size);
+  }
   return s;
 }
 
@@ -91,6 +112,21 @@ Status write_settings(const std::filesystem::path& path, const Settings& setting
   pugi::xml_node internet = root.append_child("lastinternet");
   add(internet, "enable_internet", settings.Enable_Internet ? "1" : "0");
   add(internet, "enable_update", settings.Enable_Update ? "1" : "0");
+  if (!settings.window_sizes.empty()) {
+    pugi::xml_node windows = root.append_child("windows");
+    for (const auto& [name, size] : settings.window_sizes) {
+      pugi::xml_node w = windows.append_child("window");
+      w.append_attribute("name").set_value(name.c_str());
+      w.append_attribute("width").set_value(size.width);
+      w.append_attribute("height").set_value(size.height);
+      std::string columns;
+      for (std::size_t i = 0; i < size.column_widths.size(); ++i) {
+        if (i > 0) columns += ',';
+        columns += std::to_string(size.column_widths[i]);
+      }
+      w.append_attribute("columns").set_value(columns.c_str());
+    }
+  }
   return save_xml_file(doc, path);
 }
 

@@ -3,17 +3,19 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "core/util/result.h"
 
 namespace orv {
 
 struct ProgramFolders {
-  std::filesystem::path program;    // Program_Folder: the folder of the running program file
-  std::filesystem::path master;     // Master_Folder: program / "MASTER"
-  std::filesystem::path projects;   // Projects_Folder: program / "PROJECTS"
-  std::filesystem::path language;   // Language_Folder: program / "LANGUAGE"
+  std::filesystem::path program;   // Program_Folder: the folder of the running program file
+  std::filesystem::path master;    // Master_Folder: program / "MASTER"
+  std::filesystem::path projects;  // Projects_Folder: program / "PROJECTS"
+  std::filesystem::path language;  // Language_Folder: program / "LANGUAGE"
 };
 
 // The four folder variables for a program folder.
@@ -28,12 +30,24 @@ std::filesystem::path running_program_folder();
 inline constexpr const char* kDefaultIpAddress = "192.168.2.205";
 inline constexpr const char* kDefaultLanguage = "English";
 
+// The size a table window was left at and the widths of its grid's columns (0 = not set).
+struct WindowSize {
+  int width = 0;
+  int height = 0;
+  std::vector<int> column_widths;
+
+  bool operator==(const WindowSize&) const = default;
+};
+
 struct Settings {
   std::string Conf_Name;
   std::string Last_IP_Address = kDefaultIpAddress;
   std::string Current_Language = kDefaultLanguage;
   bool Enable_Internet = false;
   bool Enable_Update = false;
+  // Table windows by their form name ("FKNXAccess"): element <windows>, one <window name=""
+  // width="" height="" columns="40,60,..."/> each; readers that do not know it pass it over.
+  std::map<std::string, WindowSize> window_sizes;
 
   // The update-notice timer runs only when both internet options are on.
   bool update_timer_enabled() const { return Enable_Internet && Enable_Update; }

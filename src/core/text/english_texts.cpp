@@ -481,6 +481,31 @@ constexpr EnglishEntry kEnglish[] = {
     {1856, " requests were not loaded (a list holds at most "},
     {1857, "); saving drops it."},
     {1858, "); saving drops them."},
+    // Access grids: refused pastes, rows after the end of a table, typed numbers, disabled rows
+    {1870,
+     "Nothing was pasted: the copied cells do not line up with the columns of the table. A whole "
+     "row goes on a row selected by its number, on its number or on its Enable cell."},
+    {1871, "Nothing was pasted: the copied cells reach beyond the last row of the table."},
+    {1872, "Nothing was pasted. Row "},
+    {1873, ", column "},
+    {1874, ": \""},
+    {1875, "\" is not one of the values of the list."},
+    {1876,
+     "\" is not a check-box value (Y/N, 1/0, x or empty, TRUE/FALSE, WAHR/FALSCH, VERO/FALSO, "
+     "Ja/Nein, S\xC3\xAC/No)."},
+    {1877, "\" is not a whole number."},
+    {1878, "Rows "},
+    {1879, " to "},
+    {1880, " follow an empty row and will not be saved."},
+    {1881, " Save anyway?"},
+    {1882, "Only whole numbers can be typed here."},
+    {1883, "off"},
+    {1884, "Check"},
+    {1885, "Every row passes the check."},
+    {1886, "Undo"},
+    {1887, "Redo"},
+    {1888, "Find"},
+    {1889, "Go to row"},
 };
 
 constexpr bool english_table_is_well_formed() {

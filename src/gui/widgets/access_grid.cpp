@@ -1,17 +1,24 @@
 #include "gui/widgets/access_grid.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QItemSelection>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRegularExpressionValidator>
 #include <QScrollBar>
 #include <QStringListModel>
 #include <QStyle>
+#include <QToolTip>
+#include <QUndoStack>
 #include <algorithm>
 #include <functional>
 #include <limits>
@@ -37,7 +44,35 @@ bool is_checked(const std::string& text) {
 }
 
 bool is_list(GridCellKind kind) {
-  return kind == GridCellKind::PickList || kind == GridCellKind::ListFree;
+  return kind == GridCellKind::PickList || kind == GridCellKind::ListFree ||
+         kind == GridCellKind::IntegerList;
+}
+
+ColumnKind column_kind(GridCellKind kind) {
+  switch (kind) {
+    case GridCellKind::RowNumber:
+      return ColumnKind::RowNumber;
+    case GridCellKind::CheckBox:
+      return ColumnKind::CheckBox;
+    case GridCellKind::Text:
+      return ColumnKind::Text;
+    case GridCellKind::PickList:
+      return ColumnKind::List;
+    case GridCellKind::ListFree:
+      return ColumnKind::ListFree;
+    case GridCellKind::Integer:
+      return ColumnKind::Integer;
+    case GridCellKind::IntegerList:
+      return ColumnKind::IntegerList;
+  }
+  return ColumnKind::Text;
+}
+
+// Only a whole number can be typed: digits with an optional leading sign, or "$" and
+// hexadecimal digits.
+QValidator* number_validator(QObject* parent) {
+  static const QRegularExpression kNumber(QStringLiteral("[-+]?[0-9]*|\\$[0-9A-Fa-f]*"));
+  return new QRegularExpressionValidator(kNumber, parent);
 }
 
 // The combo box of a pick list. Choosing from its open list ends the editing, as a spreadsheet's
@@ -48,9 +83,70 @@ class PickListEditor : public QComboBox {
   std::function<void()> on_popup_closed;
 
   void hidePopup() override {
+    // Only a list that was open ends the editing: the view hides the popup of an editor it is
+    // already closing (Tab, Enter), and that editor must not be committed twice.
+    const bool was_open = view() != nullptr && view()->isVisible();
     QComboBox::hidePopup();
-    if (on_popup_closed) on_popup_closed();
+    if (was_open && on_popup_closed) on_popup_closed();
   }
+
+ protected:
+  // A closed pick list finds its entry from everything typed since it opened, blanks included
+  // ("Float16 to Int", "Swap All"), however slowly; Backspace takes the last character back.
+  void keyPressEvent(QKeyEvent* event) override {
+    const QString text = event->text();
+    const bool typing = !isEditable() && !text.isEmpty() && text.at(0).isPrint() &&
+                        !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+    if (typing || (!isEditable() && event->key() == Qt::Key_Backspace && !typed_.isEmpty())) {
+      if (typing) {
+        typed_ += text;
+      } else {
+        typed_.chop(1);
+      }
+      for (int i = 0; i < count(); ++i) {
+        if (itemText(i).startsWith(typed_, Qt::CaseInsensitive)) {
+          setCurrentIndex(i);
+          break;
+        }
+      }
+      event->accept();
+      return;
+    }
+    QComboBox::keyPressEvent(event);
+  }
+
+ private:
+  QString typed_;
+};
+
+// One change of rows first..last: their cells before and after it.
+class RowsStep : public QUndoCommand {
+ public:
+  RowsStep(AccessGridModel* model, int first, std::vector<std::string> before,
+           std::vector<std::string> after, bool report)
+      : model_(model),
+        first_(first),
+        before_(std::move(before)),
+        after_(std::move(after)),
+        report_(report) {}
+
+  void undo() override { model_->put_rows(first_, before_, report_); }
+  void redo() override {
+    // The change itself was made before the step was pushed.
+    if (done_) {
+      done_ = false;
+      return;
+    }
+    model_->put_rows(first_, after_, report_);
+  }
+
+ private:
+  AccessGridModel* model_;
+  int first_;
+  std::vector<std::string> before_;
+  std::vector<std::string> after_;
+  bool report_;
+  bool done_ = true;
 };
 
 }  // namespace
@@ -65,6 +161,44 @@ AccessGridModel::AccessGridModel(int rows, std::vector<GridCellKind> kinds, QObj
   for (int c = 0; c < static_cast<int>(kinds_.size()); ++c)
     headers_.append(QString());
   table_.reset({});
+  undo_stack_ = new QUndoStack(this);
+}
+
+void AccessGridModel::change_rows(int first, int last, const std::function<void()>& change,
+                                  bool report) {
+  first = std::max(first, 1);
+  last = std::min(last, table_.row_count());
+  if (last < first) {
+    change();
+    return;
+  }
+  std::vector<std::string> before = table_.row_cells(first, last);
+  change();
+  // The window's own answer to the change (column 0 renumbered) belongs to the step.
+  if (report) emit cells_edited(first, last, 1, table_.column_count() - 1);
+  std::vector<std::string> after = table_.row_cells(first, last);
+  if (before == after) return;
+  undo_stack_->push(new RowsStep(this, first, std::move(before), std::move(after), report));
+  emit dataChanged(index(first - 1, 0), index(last - 1, table_.column_count() - 1));
+}
+
+void AccessGridModel::put_rows(int first, const std::vector<std::string>& cells, bool report) {
+  table_.set_row_cells(first, cells);
+  const int rows = static_cast<int>(cells.size()) / std::max(table_.column_count(), 1);
+  if (rows <= 0) return;
+  const int last = std::min(first + rows - 1, table_.row_count());
+  emit dataChanged(index(first - 1, 0), index(last - 1, table_.column_count() - 1));
+  if (report) emit cells_edited(first, last, 1, table_.column_count() - 1);
+}
+
+bool AccessGridModel::modified() const {
+  return !undo_stack_->isClean();
+}
+
+void AccessGridModel::set_modified(bool modified) {
+  if (modified) return;
+  undo_stack_->clear();
+  undo_stack_->setClean();
 }
 
 AccessGridModel::~AccessGridModel() = default;
@@ -114,10 +248,7 @@ void AccessGridModel::edit_cell(int row, int column, const QString& text) {
   if (!table_.valid_row(row) || column <= 0 || column >= table_.column_count()) return;
   std::string value = text.toStdString();
   if (table_.cell(row, column) == value) return;
-  table_.set_cell(row, column, std::move(value));
-  const QModelIndex i = index(row - 1, column);
-  emit dataChanged(i, i);
-  emit cells_edited(row, row, column, column);
+  change_rows(row, row, [&] { table_.set_cell(row, column, std::move(value)); });
 }
 
 void AccessGridModel::toggle(int row, int column) {
@@ -139,47 +270,59 @@ CellBlock AccessGridModel::block(int first_row, int last_row, int first_column,
 }
 
 void AccessGridModel::paste_block(int row, int column, const CellBlock& block) {
-  int last_row = 0;
-  int first_column = table_.column_count();
-  int last_column = 0;
-  for (std::size_t i = 0; i < block.size(); ++i) {
-    const int r = row + static_cast<int>(i);
-    if (!table_.valid_row(r)) break;
-    for (std::size_t j = 0; j < block[i].size(); ++j) {
-      const int c = column + static_cast<int>(j);
-      if (c <= 0) continue;
-      if (c >= table_.column_count()) break;
-      table_.set_cell(
-          r, c, kind(c) == GridCellKind::CheckBox ? pasted_check_text(block[i][j]) : block[i][j]);
-      last_row = r;
-      first_column = std::min(first_column, c);
-      last_column = std::max(last_column, c);
+  const int last = std::min(row + static_cast<int>(block.size()) - 1, table_.row_count());
+  change_rows(row, last, [&] {
+    for (std::size_t i = 0; i < block.size(); ++i) {
+      const int r = row + static_cast<int>(i);
+      if (!table_.valid_row(r)) break;
+      for (std::size_t j = 0; j < block[i].size(); ++j) {
+        const int c = column + static_cast<int>(j);
+        if (c <= 0) continue;
+        if (c >= table_.column_count()) break;
+        table_.set_cell(r, c, block[i][j]);
+      }
     }
-  }
-  if (last_row == 0) return;
-  emit dataChanged(index(row - 1, first_column), index(last_row - 1, last_column));
-  emit cells_edited(row, last_row, first_column, last_column);
+  });
 }
 
 void AccessGridModel::clear_cells(const QModelIndexList& cells) {
   int first_row = table_.row_count() + 1;
   int last_row = 0;
-  int first_column = table_.column_count();
-  int last_column = 0;
   for (const QModelIndex& i : cells) {
-    const GridCellKind k = kind(i.column());
-    if (k == GridCellKind::RowNumber || k == GridCellKind::CheckBox) continue;
-    const int r = i.row() + 1;
-    if (table_.cell(r, i.column()).empty()) continue;
-    table_.set_cell(r, i.column(), std::string());
-    first_row = std::min(first_row, r);
-    last_row = std::max(last_row, r);
-    first_column = std::min(first_column, i.column());
-    last_column = std::max(last_column, i.column());
+    first_row = std::min(first_row, i.row() + 1);
+    last_row = std::max(last_row, i.row() + 1);
   }
   if (last_row == 0) return;
-  emit dataChanged(index(first_row - 1, first_column), index(last_row - 1, last_column));
-  emit cells_edited(first_row, last_row, first_column, last_column);
+  change_rows(first_row, last_row, [&] {
+    for (const QModelIndex& i : cells) {
+      const GridCellKind k = kind(i.column());
+      if (k == GridCellKind::RowNumber || k == GridCellKind::CheckBox) continue;
+      table_.set_cell(i.row() + 1, i.column(), std::string());
+    }
+  });
+}
+
+std::vector<ColumnRule> AccessGridModel::column_rules() const {
+  std::vector<ColumnRule> rules;
+  for (int c = 0; c < static_cast<int>(kinds_.size()); ++c) {
+    ColumnRule rule{column_kind(kinds_[static_cast<std::size_t>(c)]), {}};
+    if (const QStringListModel* list = choices(c)) {
+      for (const QString& item : list->stringList())
+        rule.items.push_back(item.toStdString());
+    }
+    rules.push_back(std::move(rule));
+  }
+  return rules;
+}
+
+void AccessGridModel::set_enable_column(int column, const QString& off_mark) {
+  enable_column_ = column;
+  off_mark_ = off_mark;
+  table_changed();
+}
+
+bool AccessGridModel::row_enabled(int row) const {
+  return enable_column_ < 0 || is_checked(table_.cell(row, enable_column_));
 }
 
 int AccessGridModel::rowCount(const QModelIndex& parent) const {
@@ -195,9 +338,21 @@ QVariant AccessGridModel::data(const QModelIndex& index, int role) const {
   const int row = index.row() + 1;
   const GridCellKind k = kind(index.column());
   switch (role) {
-    case Qt::DisplayRole:
+    case Qt::DisplayRole: {
       if (k == GridCellKind::CheckBox) return {};
-      return QString::fromStdString(table_.cell(row, index.column()));
+      const QString text = QString::fromStdString(table_.cell(row, index.column()));
+      // A disabled row says so in its number cell: it is neither checked nor compiled.
+      if (k == GridCellKind::RowNumber && !row_enabled(row)) {
+        return text.isEmpty() ? off_mark_ : text + QLatin1Char(' ') + off_mark_;
+      }
+      return text;
+    }
+    case Qt::ForegroundRole:
+      if (!row_enabled(row)) return QColor(140, 140, 140);
+      return {};
+    case Qt::BackgroundRole:
+      if (!row_enabled(row) && k != GridCellKind::RowNumber) return QColor(236, 236, 236);
+      return {};
     case Qt::EditRole:
       return QString::fromStdString(table_.cell(row, index.column()));
     case Qt::CheckStateRole:
@@ -290,11 +445,22 @@ QWidget* AccessGridDelegate::createEditor(QWidget* parent, const QStyleOptionVie
                                           const QModelIndex& index) const {
   const GridCellKind k = model_->kind(index.column());
   QWidget* editor = nullptr;
-  if (k == GridCellKind::PickList || k == GridCellKind::ListFree) {
+  auto* grid = qobject_cast<AccessGrid*>(this->parent());
+  const QPersistentModelIndex where(index);
+  if (is_list(k)) {
     auto* combo = new PickListEditor(parent);
     combo->setFrame(false);
-    combo->setEditable(k == GridCellKind::ListFree);
+    combo->setEditable(k != GridCellKind::PickList);
     combo->setInsertPolicy(QComboBox::NoInsert);
+    if (k == GridCellKind::IntegerList) {
+      // What is typed is what is stored: no completion from the offered numbers.
+      combo->setCompleter(nullptr);
+      combo->lineEdit()->setValidator(number_validator(combo));
+      if (grid != nullptr) {
+        connect(combo->lineEdit(), &QLineEdit::inputRejected, grid,
+                [grid, where] { grid->show_hint(where); });
+      }
+    }
     combo->setMaxVisibleItems(16);
     if (QStringListModel* list = model_->choices(index.column())) combo->setModel(list);
     auto* self = const_cast<AccessGridDelegate*>(this);
@@ -309,6 +475,14 @@ QWidget* AccessGridDelegate::createEditor(QWidget* parent, const QStyleOptionVie
   } else if (k == GridCellKind::Text) {
     editor = QStyledItemDelegate::createEditor(parent, option, index);
     accept_document_text_only(qobject_cast<QLineEdit*>(editor));
+  } else if (k == GridCellKind::Integer) {
+    auto* line = new QLineEdit(parent);
+    line->setFrame(false);
+    line->setValidator(number_validator(line));
+    if (grid != nullptr) {
+      connect(line, &QLineEdit::inputRejected, grid, [grid, where] { grid->show_hint(where); });
+    }
+    editor = line;
   }
   last_editor_ = editor;
   return editor;
@@ -318,7 +492,11 @@ void AccessGridDelegate::setEditorData(QWidget* editor, const QModelIndex& index
   if (auto* combo = qobject_cast<QComboBox*>(editor)) {
     const QString text = index.data(Qt::EditRole).toString();
     combo->setCurrentIndex(combo->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive));
-    if (combo->isEditable()) combo->setEditText(text);
+    if (combo->isEditable()) {
+      // Typing replaces the text, as in a text cell.
+      combo->setEditText(text);
+      combo->lineEdit()->selectAll();
+    }
     return;
   }
   QStyledItemDelegate::setEditorData(editor, index);
@@ -329,7 +507,9 @@ void AccessGridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model
   if (auto* combo = qobject_cast<QComboBox*>(editor)) {
     // A pick list left without a choice keeps the cell's text (a value written by hand).
     if (!combo->isEditable() && combo->currentIndex() < 0) return;
-    model->setData(index, combo->currentText(), Qt::EditRole);
+    QString text = combo->isEditable() ? combo->lineEdit()->text() : combo->currentText();
+    if (model_->kind(index.column()) == GridCellKind::IntegerList) text = text.trimmed();
+    model->setData(index, text, Qt::EditRole);
     return;
   }
   QStyledItemDelegate::setModelData(editor, model, index);
@@ -371,6 +551,90 @@ AccessGrid::AccessGrid(int rows, std::vector<GridCellKind> kinds, QWidget* paren
   colours.setColor(QPalette::HighlightedText, QColor(45, 54, 64));
   setPalette(colours);
   if (rows > 0 && columns > 1) setCurrentIndex(model_->index(0, 1));
+
+  ask_text = [this](const QString& title) -> std::optional<QString> {
+    bool ok = false;
+    const QString text = QInputDialog::getText(this, title, title, QLineEdit::Normal, {}, &ok);
+    if (!ok) return std::nullopt;
+    return text;
+  };
+  own_commands_ = {
+      add_command(QStringLiteral("Copy"), QKeySequence::Copy, [this] { copy_block(); }),
+      add_command(QStringLiteral("Paste"), QKeySequence::Paste, [this] { paste_block(); }),
+      add_command(QStringLiteral("Undo"), QKeySequence::Undo, [this] { undo(); }),
+      add_command(QStringLiteral("Redo"), QKeySequence(Qt::CTRL | Qt::Key_Y), [this] { redo(); }),
+      add_command(QStringLiteral("Find"), QKeySequence::Find, [this] { find(); }),
+      add_command(QStringLiteral("Find next"), QKeySequence(Qt::Key_F3),
+                  [this] { find_next(find_text_); }),
+      add_command(QStringLiteral("Go to row"), QKeySequence(Qt::CTRL | Qt::Key_G),
+                  [this] { go_to_row(); }),
+  };
+}
+
+QAction* AccessGrid::add_command(const QString& text, const QKeySequence& keys,
+                                 const std::function<void()>& run) {
+  auto* action = new QAction(text, this);
+  action->setShortcut(keys);
+  // The grid's keys work while the grid has the focus, not inside an open cell editor.
+  action->setShortcutContext(Qt::WidgetShortcut);
+  action->setShortcutVisibleInContextMenu(true);
+  connect(action, &QAction::triggered, this, [run] { run(); });
+  addAction(action);
+  return action;
+}
+
+void AccessGrid::set_command_texts(const QString& copy, const QString& paste, const QString& undo,
+                                   const QString& redo, const QString& find,
+                                   const QString& find_next, const QString& go_to) {
+  const QString texts[] = {copy, paste, undo, redo, find, find_next, go_to};
+  for (std::size_t i = 0; i < own_commands_.size() && i < std::size(texts); ++i)
+    own_commands_[i]->setText(texts[i]);
+}
+
+void AccessGrid::contextMenuEvent(QContextMenuEvent* event) {
+  QMenu menu(this);
+  menu.addActions(actions());
+  menu.exec(event->globalPos());
+}
+
+bool AccessGrid::find() {
+  if (!ask_text) return false;
+  const std::optional<QString> text = ask_text(own_commands_[4]->text());
+  if (!text || text->isEmpty()) return false;
+  find_text_ = *text;
+  return find_next(find_text_);
+}
+
+bool AccessGrid::find_next(const QString& text) {
+  if (text.isEmpty()) return find();
+  const int rows = model_->grid_row_count();
+  const int columns = model_->columnCount();
+  const QModelIndex current = currentIndex();
+  const int start = current.isValid() ? current.row() * columns + current.column() : -1;
+  const int cells = rows * columns;
+  for (int step = 1; step <= cells; ++step) {
+    const int at = (start + step) % cells;
+    const int r = at / columns + 1;
+    const int c = at % columns;
+    if (c == 0 || isColumnHidden(c)) continue;
+    const QString cell = QString::fromStdString(table().cell(r, c));
+    if (cell.contains(text, Qt::CaseInsensitive)) {
+      set_current_cell(r, c);
+      return true;
+    }
+  }
+  return false;
+}
+
+bool AccessGrid::go_to_row() {
+  if (!ask_text) return false;
+  const std::optional<QString> text = ask_text(own_commands_[6]->text());
+  if (!text) return false;
+  bool ok = false;
+  const int row = text->trimmed().toInt(&ok);
+  if (!ok || row < 1 || row > model_->grid_row_count()) return false;
+  set_current_cell(row, std::max(currentIndex().column(), 1));
+  return true;
 }
 
 int AccessGrid::current_row() const {
@@ -448,6 +712,44 @@ bool AccessGrid::selection_bounds(int& first_row, int& last_row, int& first_colu
   return true;
 }
 
+void AccessGrid::selected_rows(int& first, int& last) const {
+  first = last = current_row();
+  int a = 0;
+  int b = 0;
+  for (int r = 1; r <= model_->grid_row_count(); ++r) {
+    if (!selectionModel()->isRowSelected(r - 1, QModelIndex())) continue;
+    if (a == 0) a = r;
+    b = r;
+  }
+  if (a == 0) return;
+  first = a;
+  last = b;
+}
+
+void AccessGrid::fill_down() {
+  int r0, r1, c0, c1;
+  if (!selection_bounds(r0, r1, c0, c1) || r1 <= r0) return;
+  model_->change_rows(r0 + 1, r1, [&] {
+    for (int c = std::max(c0, 1); c <= c1; ++c) {
+      if (!selectionModel()->isSelected(model_->index(r0 - 1, c))) continue;
+      const std::string text = table().cell(r0, c);
+      for (int r = r0 + 1; r <= r1; ++r) {
+        if (selectionModel()->isSelected(model_->index(r - 1, c))) table().set_cell(r, c, text);
+      }
+    }
+  });
+}
+
+void AccessGrid::undo() {
+  if (editing()) return;
+  model_->undo_stack()->undo();
+}
+
+void AccessGrid::redo() {
+  if (editing()) return;
+  model_->undo_stack()->redo();
+}
+
 void AccessGrid::copy_block() {
   int r0, r1, c0, c1;
   if (!selection_bounds(r0, r1, c0, c1)) return;
@@ -467,35 +769,65 @@ void AccessGrid::paste_block() {
   if (block.empty()) return;
   int r0, r1, c0, c1;
   if (!selection_bounds(r0, r1, c0, c1)) return;
+  const std::vector<ColumnRule> rules = model_->column_rules();
+  auto refuse = [this](const PasteRefusal& refusal) {
+    if (on_paste_refused) on_paste_refused(refusal, model_->header(refusal.column));
+  };
   const QModelIndexList cells = selectionModel()->selectedIndexes();
   if (block.size() == 1 && block[0].size() == 1 && cells.size() > 1) {
-    // One copied cell fills every selected cell, as in a spreadsheet.
+    // One copied cell fills every selected cell, as in a spreadsheet; the number column and
+    // cells of the bounding rectangle that are not selected keep their text.
     CellBlock filled(static_cast<std::size_t>(r1 - r0 + 1),
                      std::vector<std::string>(static_cast<std::size_t>(c1 - c0 + 1)));
-    // Cells of the bounding rectangle that are not selected keep their text.
     for (int r = r0; r <= r1; ++r) {
       for (int c = c0; c <= c1; ++c) {
-        const bool selected = selectionModel()->isSelected(model_->index(r - 1, c));
-        filled[static_cast<std::size_t>(r - r0)][static_cast<std::size_t>(c - c0)] =
-            selected ? block[0][0] : table().cell(r, c);
+        std::string& out =
+            filled[static_cast<std::size_t>(r - r0)][static_cast<std::size_t>(c - c0)];
+        out = table().cell(r, c);
+        if (c == 0 || !selectionModel()->isSelected(model_->index(r - 1, c))) continue;
+        std::optional<std::string> text =
+            pasted_cell_text(block[0][0], rules[static_cast<std::size_t>(c)]);
+        if (!text) {
+          const ColumnKind kind = rules[static_cast<std::size_t>(c)].kind;
+          refuse({kind == ColumnKind::CheckBox ? kPasteNotCheckWord
+                  : kind == ColumnKind::List   ? kPasteNotInList
+                                               : kPasteNotInteger,
+                  r, c, block[0][0]});
+          return;
+        }
+        out = std::move(*text);
       }
     }
     model_->paste_block(r0, c0, filled);
     return;
   }
-  model_->paste_block(r0, c0, block);
+  PasteTarget target{r0, r1, c0, true};
+  for (int r = r0; r <= r1 && target.whole_rows; ++r)
+    target.whole_rows = selectionModel()->isRowSelected(r - 1, QModelIndex());
+  const PastePlan plan = plan_paste(block, target, rules, model_->grid_row_count());
+  if (plan.refusal) {
+    refuse(*plan.refusal);
+    return;
+  }
+  model_->paste_block(plan.row, plan.column, plan.cells);
   // The pasted block becomes the selection.
-  const int rows = static_cast<int>(block.size());
   std::size_t widest = 0;
-  for (const auto& line : block)
+  for (const auto& line : plan.cells)
     widest = std::max(widest, line.size());
-  const QModelIndex tl = model_->index(r0 - 1, std::max(c0, 0));
-  const QModelIndex br =
-      model_->index(std::min(r0 + rows - 1, model_->grid_row_count()) - 1,
-                    std::min(c0 + static_cast<int>(widest) - 1, model_->columnCount() - 1));
+  const QModelIndex tl = model_->index(plan.row - 1, plan.column);
+  const QModelIndex br = model_->index(plan.row + static_cast<int>(plan.cells.size()) - 2,
+                                       plan.column + static_cast<int>(widest) - 1);
   if (tl.isValid() && br.isValid()) {
     selectionModel()->select(QItemSelection(tl, br), QItemSelectionModel::ClearAndSelect);
   }
+}
+
+void AccessGrid::show_hint(const QModelIndex& index) {
+  last_hint_ = number_hint_;
+  if (number_hint_.isEmpty()) return;
+  const QRect cell = visualRect(index);
+  QToolTip::showText(viewport()->mapToGlobal(cell.bottomLeft()), number_hint_, viewport(), cell,
+                     3000);
 }
 
 void AccessGrid::clear_block() {
@@ -536,13 +868,28 @@ void AccessGrid::keyPressEvent(QKeyEvent* event) {
     paste_block();
     return;
   }
+  if (event->matches(QKeySequence::Undo)) {
+    undo();
+    return;
+  }
+  if (event->matches(QKeySequence::Redo) ||
+      (event->key() == Qt::Key_Y && event->modifiers() == Qt::ControlModifier) ||
+      (event->key() == Qt::Key_Z &&
+       event->modifiers() == (Qt::ControlModifier | Qt::ShiftModifier))) {
+    redo();
+    return;
+  }
+  if (event->key() == Qt::Key_D && event->modifiers() == Qt::ControlModifier) {
+    fill_down();
+    return;
+  }
   const QModelIndex current = currentIndex();
   const GridCellKind kind = model_->kind(current.column());
   const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
   switch (event->key()) {
     case Qt::Key_Escape:
-      // Nothing to cancel: the key stays in the grid rather than closing its window unsaved.
-      event->accept();
+      // Nothing being edited: the window's Escape (Cancel, which asks after a change).
+      event->ignore();
       return;
     case Qt::Key_Delete:
     case Qt::Key_Backspace:

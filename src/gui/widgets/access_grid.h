@@ -15,22 +15,30 @@
 #include <QStringList>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "core/grid/cell_block.h"
+#include "core/grid/grid_rules.h"
 #include "core/grid/row_commands.h"
 
 class QStringListModel;
+class QUndoStack;
+class QAction;
+class QKeySequence;
 
 namespace orv::gui {
 
 enum class GridCellKind {
-  RowNumber,  // column 0: not edited, a click selects the row
-  CheckBox,   // "Y" checked, "N" unchecked, "" emptied (shown unchecked)
-  Text,       // free text
-  PickList,   // one of the offered texts
-  ListFree,   // offered texts or any typed text
+  RowNumber,    // column 0: not edited, a click selects the row
+  CheckBox,     // "Y" checked, "N" unchecked, "" emptied (shown unchecked)
+  Text,         // free text
+  PickList,     // one of the offered texts
+  ListFree,     // offered texts or any typed text
+  Integer,      // a whole number: only digits (and a leading "-") can be typed
+  IntegerList,  // a whole number, typed as it stands; the offered numbers are only a help
 };
 
 class AccessGridModel : public QAbstractTableModel {
@@ -46,6 +54,20 @@ class AccessGridModel : public QAbstractTableModel {
   AccessTable& table() { return table_; }
   // Repaints the whole table (after loading or a row command).
   void table_changed();
+  // Runs `change` (which may change any cell of rows first..last) as one step the user can undo
+  // and redo; repaints those rows and reports cells_edited when something changed.
+  // `report` false: cells_edited is not reported (the row commands, which leave column 0 as it
+  // is until the next Enable change).
+  void change_rows(int first, int last, const std::function<void()>& change, bool report = true);
+  // Writes rows taken with AccessTable::row_cells back (an undo or redo step).
+  void put_rows(int first, const std::vector<std::string>& cells, bool report = true);
+  // Every change since the loading, to undo and redo (Ctrl+Z, Ctrl+Y).
+  QUndoStack* undo_stack() const { return undo_stack_; }
+  // Whether the table differs from its state at set_modified(false) (a loading or a save):
+  // undoing every change makes it unchanged again.
+  bool modified() const;
+  // false: the current state is the loaded one, and the steps before it are forgotten.
+  void set_modified(bool modified);
   // Repaints column `column` of every row (a renumbering of column 0).
   void column_changed(int column);
 
@@ -66,9 +88,16 @@ class AccessGridModel : public QAbstractTableModel {
   void toggle(int row, int column);
   // The cells of rows first..last and columns first_column..last_column (1-based rows).
   CellBlock block(int first_row, int last_row, int first_column, int last_column) const;
-  // Writes `block` with its first cell at (row, column): cells beyond the table and in column 0
-  // are dropped, check-box cells take pasted_check_text. Reports cells_edited once.
+  // Writes `block` as it stands with its first cell at (row, column): cells beyond the table and
+  // in column 0 are dropped. Reports cells_edited once. (A paste from the clipboard goes through
+  // plan_paste first, which lines the block up and turns each cell into its column's text.)
   void paste_block(int row, int column, const CellBlock& block);
+  // What each column accepts (its kind and, for the lists, the offered texts).
+  std::vector<ColumnRule> column_rules() const;
+  // The Enable column: a row whose Enable cell is not "Y" is drawn greyed and its number cell
+  // says `off_mark`. -1: no Enable column.
+  void set_enable_column(int column, const QString& off_mark);
+  bool row_enabled(int row) const;
   // Empties the free-text and pick-list cells of `cells` (check boxes and column 0 stay).
   void clear_cells(const QModelIndexList& cells);
 
@@ -88,6 +117,9 @@ class AccessGridModel : public QAbstractTableModel {
   std::vector<GridCellKind> kinds_;
   QStringList headers_;
   std::vector<QStringListModel*> choices_;
+  int enable_column_ = -1;
+  QString off_mark_;
+  QUndoStack* undo_stack_ = nullptr;
 };
 
 // Draws check boxes centred and gives pick-list columns a combo box editor.
@@ -139,13 +171,49 @@ class AccessGrid : public QTableView {
   // Width of every visible column together, with the frame and the scroll bar.
   int needed_width() const;
 
+  // The selected whole rows (first..last), or the current row when no whole row is selected.
+  void selected_rows(int& first, int& last) const;
+  // Ctrl+D: the first selected row's selected cells go down into the other selected rows.
+  void fill_down();
+  void undo();
+  void redo();
+  // Ctrl+F: asks for a text and selects the next cell holding it (letter case ignored, from the
+  // current cell on, round the table). F3: the next one. False when no cell holds it.
+  bool find();
+  bool find_next(const QString& text);
+  // Ctrl+G: asks for a row number and goes there, in the current column.
+  bool go_to_row();
+
+  // Asks the user for a text (the find text, a row number); nothing when cancelled. The
+  // windows' tests answer it themselves.
+  std::function<std::optional<QString>(const QString& title)> ask_text;
+  // The grid's commands with their shortcuts, for its context menu; a window adds its own
+  // (Insert, Delete) with add_command.
+  QAction* add_command(const QString& text, const QKeySequence& keys,
+                       const std::function<void()>& run);
+  // Sets the captions of the grid's own commands (Undo, Redo, Find, Go to).
+  void set_command_texts(const QString& copy, const QString& paste, const QString& undo,
+                         const QString& redo, const QString& find, const QString& find_next,
+                         const QString& go_to);
+
   void copy_block();
   void cut_block();
+  // Pastes the system clipboard's block where the selection is (plan_paste): applied whole, or
+  // refused whole through on_paste_refused.
   void paste_block();
   void clear_block();
 
+  // Called with the reason when a paste is refused (the window shows it in an error box).
+  std::function<void(const PasteRefusal&, const QString& column_title)> on_paste_refused;
+  // The hint shown when a number cell refuses a typed character.
+  void set_number_hint(const QString& hint) { number_hint_ = hint; }
+  // The hint shown last (empty when none was shown).
+  QString last_hint() const { return last_hint_; }
+  void show_hint(const QModelIndex& index);
+
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
@@ -165,6 +233,10 @@ class AccessGrid : public QTableView {
   std::vector<int> content_widths_;
   QPersistentModelIndex pressed_;
   int row_anchor_ = -1;
+  QString number_hint_;
+  QString last_hint_;
+  QString find_text_;
+  std::vector<QAction*> own_commands_;
 };
 
 }  // namespace orv::gui

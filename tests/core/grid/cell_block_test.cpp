@@ -43,18 +43,5 @@ TEST(Tsv, PlainCellsAreWrittenAsTheyStand) {
   EXPECT_EQ(cells_to_tsv({{"Y", "1/2/3"}, {"N", ""}}), "Y\t1/2/3\nN\t");
 }
 
-struct CheckCase {
-  const char* text;
-  const char* expected;
-};
-
-TEST(Tsv, PastedCheckText) {
-  const CheckCase cases[] = {{"Y", "Y"},    {"y", "Y"},     {" yes ", "Y"}, {"1", "Y"},
-                             {"TRUE", "Y"}, {"x", "Y"},     {"N", "N"},     {"no", "N"},
-                             {"0", "N"},    {"maybe", "N"}, {"", ""},       {"  ", ""}};
-  for (const auto& c : cases)
-    EXPECT_EQ(pasted_check_text(c.text), c.expected) << c.text;
-}
-
 }  // namespace
 }  // namespace orv

@@ -184,3 +184,28 @@ TEST(CopyMarks, CopyInReadThenPasteInWriteGives348) {
 
 }  // namespace
 }  // namespace orv
+
+namespace orv {
+namespace {
+
+// An undo step keeps whole rows and writes them back unchanged, number column included.
+TEST(RowCells, TakenRowsWriteBackAsTheyWere) {
+  AccessTable table(4, 3, {1});
+  table.reset({{1, "Y"}});
+  table.set_cell(2, 2, "b");
+  table.set_cell(3, 2, "c");
+  const std::vector<std::string> kept = table.row_cells(2, 3);
+  EXPECT_EQ(kept, (std::vector<std::string>{"2", "Y", "b", "3", "Y", "c"}));
+  Delete_Row(table, 2);
+  table.set_row_cells(2, kept);
+  EXPECT_EQ(table.cell(2, 2), "b");
+  EXPECT_EQ(table.cell(3, 2), "c");
+  EXPECT_EQ(table.cell(3, 0), "3");
+  EXPECT_TRUE(table.row_cells(3, 2).empty());
+  // Rows past the end are cut off, never written outside the table.
+  table.set_row_cells(4, kept);
+  EXPECT_EQ(table.cell(4, 2), "b");
+}
+
+}  // namespace
+}  // namespace orv

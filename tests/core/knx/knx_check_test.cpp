@@ -98,7 +98,10 @@ TEST(KnxCheck, EachRuleOnRowOne) {
       {"priority with blank", [](ObjectRow& r) { r.priority = "Low "; }, 221, msg(1, kPriority)},
       {"priority System", [](ObjectRow& r) { r.priority = "System"; }, 0},
       {"format blank", [](ObjectRow& r) { r.format = "  "; }, 350, msg(1, kFormat)},
-      {"format any text", [](ObjectRow& r) { r.format = "whatever"; }, 0},
+      // A text outside the list would be compiled as "None" without a word.
+      {"format outside the list", [](ObjectRow& r) { r.format = "Swap 16"; }, 350,
+       msg(1, kFormat)},
+      {"format in other letters", [](ObjectRow& r) { r.format = "swap all"; }, 0},
       {"factor not a number", [](ObjectRow& r) { r.multiplication_factor = "abc"; }, 997,
        msg(1, kFactor)},
       {"factor with dot", [](ObjectRow& r) { r.multiplication_factor = "0.5"; }, 0},
@@ -404,6 +407,26 @@ TEST(KnxCheck, LoadedNormalLowerCasePassesAndLargeSampleIsValid) {
   ASSERT_EQ(large.rows.size(), 1024u);
   std::vector<Error> e = Controllo_dati(large.rows, 4, ',', texts(), CheckMode::Every);
   EXPECT_TRUE(e.empty()) << e.size() << " failures, first: " << e[0].message;
+}
+
+// The Check list names the column of each rule, so that a click there selects the right cell.
+TEST(RuleColumn, EveryRuleNamesItsColumn) {
+  const std::pair<int, int> cases[] = {{218, ColSourceAddress},
+                                       {219, ColDestinationAddress},
+                                       {229, ColDestinationAddress},
+                                       {220, ColApci},
+                                       {221, ColPriority},
+                                       {350, ColFormat},
+                                       {997, ColMultiplicationFactor},
+                                       {222, ColPollTime},
+                                       {223, ColPosition},
+                                       {224, ColBitMode},
+                                       {225, ColLength},
+                                       {226, ColLength},
+                                       {987, ColTimeOut},
+                                       {207, 0}};
+  for (const auto& [text, column] : cases)
+    EXPECT_EQ(rule_column(text), column) << text;
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -119,6 +121,10 @@ const Case kRtuCases[] = {
     {"read type empty", 1, Read, set(&R::type, ""),
      "Error row 3!! [Modbus Read] Type must be Coil Status or Input Status or Holding Register "
      "or Input Register"},
+    {"read type outside the list", 1, Read, set(&R::type, "Holding Reg"),
+     "Error row 3!! [Modbus Read] Type must be Coil Status or Input Status or Holding Register "
+     "or Input Register"},
+    {"read type in other letters passes", 1, Read, set(&R::type, " holding register"), nullptr},
     {"read address -1", 1, Read, set(&R::address, "-1"),
      "Error row 3!! [Modbus Read] Address must be between 0 and 65535"},
     {"read address 65536", 1, Read, set(&R::address, "65536"),
@@ -130,8 +136,9 @@ const Case kRtuCases[] = {
      "Error row 3!! [Modbus Read] NPoint must be between 1 and 125"},
     {"read input register npoint 125 passes", 1, Read,
      set2(&R::type, "Input Register", &R::npoint, "125"), nullptr},
-    {"read unknown type counts as registers", 1, Read, set2(&R::type, "Foo", &R::npoint, "126"),
-     "Error row 3!! [Modbus Read] NPoint must be between 1 and 125"},
+    {"read unknown type is refused", 1, Read, set2(&R::type, "Foo", &R::npoint, "126"),
+     "Error row 3!! [Modbus Read] Type must be Coil Status or Input Status or Holding Register "
+     "or Input Register"},
     {"read coil npoint 2001", 1, Read,
      [](R& r) {
        r.type = "Coil Status";
@@ -206,6 +213,8 @@ const Case kRtuCases[] = {
      "Error row 3!! [Modbus Write] Slave ID must be between 1 and 247"},
     {"write type empty", 1, Write, set(&R::type, ""),
      "Error row 3!! [Modbus Write] Type must be Coil Status or Holding Register"},
+    {"write type of the read list", 1, Write, set(&R::type, "Input Register"),
+     "Error row 3!! [Modbus Write] Type must be Coil Status or Holding Register"},
     {"write address 70000", 1, Write, set(&R::address, "70000"),
      "Error row 3!! [Modbus Write] Address must be between 0 and 65535"},
     {"write coil npoint 1969", 1, Write,
@@ -224,9 +233,9 @@ const Case kRtuCases[] = {
      nullptr},
     {"write holding register npoint 124", 1, Write, set(&R::npoint, "124"),
      "Error row 3!! [Modbus Write] NPoint must be between 1 and 123"},
-    {"write input status counts as registers", 1, Write,
-     set2(&R::type, "Input Status", &R::npoint, "124"),
-     "Error row 3!! [Modbus Write] NPoint must be between 1 and 123"},
+    // A read type in the write table is no type of its list (the device would write registers).
+    {"write input status is refused", 1, Write, set2(&R::type, "Input Status", &R::npoint, "124"),
+     "Error row 3!! [Modbus Write] Type must be Coil Status or Holding Register"},
     {"write poll time 0 passes", 1, Write, set(&R::poll_time, "0"), nullptr},
     {"write poll time -1", 1, Write, set(&R::poll_time, "-1"),
      "Error row 3!! [Modbus Write] Poll Time must be between 0 and 100000000"},
@@ -269,8 +278,10 @@ const Case kRtuCases[] = {
      },
      "Error row 3!! [Modbus Write] Position must be between 0 and 1438"},
     // More edges of the read table.
-    {"read type of blanks is not empty and counts as registers", 1, Read, set(&R::type, "  "),
-     nullptr},
+    // Blanks are no type of the list: the device would read them as some function code.
+    {"read type of blanks is refused", 1, Read, set(&R::type, "  "),
+     "Error row 3!! [Modbus Read] Type must be Coil Status or Input Status or Holding Register "
+     "or Input Register"},
     {"read one register at 1438 ends at byte 1439", 1, Read,
      set2(&R::position, "1438", &R::npoint, "1"),
      "Error row 3!! [Modbus Read] Too many bytes to save starting from the Position indicate"},
@@ -644,6 +655,28 @@ TEST(ModbusCheck, SlaveIpAddressForms) {
   for (const IpCase& c : cases) {
     EXPECT_EQ(valid_slave_ip_address(c.text), c.valid) << '"' << c.text << '"';
   }
+}
+
+// Every rule of every table names one of that table's columns (the Check list selects it).
+TEST(ModbusRuleAttribute, EveryRuleNamesAColumnOfItsTable) {
+  for (ModbusMaster master : {ModbusMaster::Rtu, ModbusMaster::Tcp}) {
+    for (ModbusList list : {ModbusList::Read, ModbusList::Write}) {
+      const ModbusTableLayout& layout = modbus_layout(master, list);
+      const int first = master == ModbusMaster::Rtu ? (list == ModbusList::Read ? 262 : 271)
+                                                    : (list == ModbusList::Read ? 315 : 326);
+      const int last = master == ModbusMaster::Rtu ? (list == ModbusList::Read ? 270 : 279)
+                                                   : (list == ModbusList::Read ? 325 : 336);
+      for (int text = first; text <= last; ++text) {
+        const std::string_view attribute = modbus_rule_attribute(master, list, text);
+        EXPECT_TRUE(std::any_of(layout.columns.begin(), layout.columns.end(),
+                                [&](const ModbusColumn& c) { return c.attribute == attribute; }))
+            << text;
+      }
+      EXPECT_EQ(modbus_rule_attribute(master, list, 1), "");
+    }
+  }
+  EXPECT_EQ(modbus_rule_attribute(ModbusMaster::Rtu, ModbusList::Read, 265), "NPoint");
+  EXPECT_EQ(modbus_rule_attribute(ModbusMaster::Tcp, ModbusList::Write, 336), "Position");
 }
 
 }  // namespace

@@ -339,3 +339,33 @@ TEST(ProgramFolders, RunningProgramFolderIsTheTestsFolder) {
 
 }  // namespace
 }  // namespace orv
+
+namespace orv {
+namespace {
+
+// The table windows' sizes: written as new elements, read back; an older file without them and
+// values no screen has are passed over.
+TEST(WindowSizes, RoundTripAndNonsenseIgnored) {
+  test::TempDir dir;
+  const fs::path file = dir.path() / "Orvendal.xml";
+  Settings s;
+  s.window_sizes["FKNXAccess"] = WindowSize{1300, 700, {40, 60, 0, 80}};
+  s.window_sizes["FSetAccess"] = WindowSize{1151, 500, {}};
+  ASSERT_FALSE(write_settings(file, s));
+  const Settings back = read_settings(file);
+  EXPECT_EQ(back.window_sizes, s.window_sizes);
+  EXPECT_EQ(back.Last_IP_Address, s.Last_IP_Address);
+
+  dir.write("Orvendal.xml",
+            "<Conf_Settings><windows>"
+            "<window name=\"FKNXAccess\" width=\"-5\" height=\"600\" columns=\"\"/>"
+            "<window name=\"\" width=\"900\" height=\"600\"/>"
+            "<window name=\"FSetAccess\" width=\"900\" height=\"600\" columns=\"50,x,99999\"/>"
+            "</windows></Conf_Settings>");
+  const Settings odd = read_settings(file);
+  ASSERT_EQ(odd.window_sizes.size(), 1u);
+  EXPECT_EQ(odd.window_sizes.at("FSetAccess"), (WindowSize{900, 600, {50, 0, 0}}));
+}
+
+}  // namespace
+}  // namespace orv
