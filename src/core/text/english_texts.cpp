@@ -470,6 +470,10 @@ constexpr EnglishEntry kEnglish[] = {
     // Message boxes: the buttons of a question
     {1837, "Yes"},
     {1838, "No"},
+    // Access grids: context-menu commands
+    {1839, "Copy"},
+    {1840, "Paste"},
+    {1841, "Find next"},
     // Message boxes: titles
     {1850, "Error"},
     {1851, "Confirm"},

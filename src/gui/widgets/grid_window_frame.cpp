@@ -123,10 +123,8 @@ void set_check_texts(const GridWindowControls& c, const AppContext& ctx) {
 }
 
 void set_grid_command_texts(const GridWindowControls& c, const AppContext& ctx, AccessGrid* grid) {
-  // Copy, Paste and Find next have no entry of their own in the text table.
-  grid->set_command_texts(QStringLiteral("Copy"), QStringLiteral("Paste"), ctx.text(1886),
-                          ctx.text(1887), ctx.text(1888), QStringLiteral("Find next"),
-                          ctx.text(1889));
+  grid->set_command_texts(ctx.text(1839), ctx.text(1840), ctx.text(1886), ctx.text(1887),
+                          ctx.text(1888), ctx.text(1841), ctx.text(1889));
   for (QAction* action : grid->actions()) {
     if (action->objectName() == QLatin1String("insert_rows")) action->setText(c.Btn_InsRow->text());
     if (action->objectName() == QLatin1String("delete_rows")) action->setText(c.Btn_DelRow->text());
