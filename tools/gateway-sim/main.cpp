@@ -14,6 +14,7 @@
 
 #include "core/product/product.h"
 #include "gateway.h"
+#include "orvendal_build.h"
 
 namespace {
 
@@ -61,6 +62,10 @@ bool parse_probability(std::string_view text, double& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::string_view(argv[1]) == "--version") {
+    std::cout << orv::build::kVersion << '\n';
+    return 0;
+  }
   orv::sim::GatewayOptions o;
   bool have_flash = false;
   for (int i = 1; i < argc; ++i) {
