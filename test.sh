@@ -1,19 +1,79 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test (the windows under the offscreen platform).
+# Installs what is missing, then checks what CI checks: the sources' form (clang-format,
+# clang-tidy), the debug build and every test (the windows under the offscreen platform), the
+# release build and its tests, every test again under the address and undefined-behaviour
+# sanitizers, and each fuzz target over its seed corpus. Arguments go to ctest.
+#
+# ORVENDAL_LINT=strict fails on a clang-format or clang-tidy finding; ORVENDAL_LINT=warn (the
+# default for now) prints the findings and goes on; ORVENDAL_LINT=off skips both checks.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install-deps
+export QT_QPA_PLATFORM=offscreen
+
+lint_mode=${ORVENDAL_LINT:-warn}
+case "$lint_mode" in
+  strict | warn | off) ;;
+  *) echo "test.sh: ORVENDAL_LINT is strict, warn or off, not '$lint_mode'" >&2; exit 2 ;;
+esac
+lint() {
+  [ "$lint_mode" != off ] || return 0
+  local rc=0
+  scripts/lint "$@" || rc=$?
+  # 1: findings; anything else (a wrong base commit, a missing tool) fails in every mode.
+  if [ $rc -eq 1 ] && [ "$lint_mode" = warn ]; then
+    echo "test.sh: ORVENDAL_LINT=warn: going on despite the findings"
+  elif [ $rc -ne 0 ]; then
+    return $rc
+  fi
+}
+
+start=$SECONDS
+step() {
+  echo
+  echo "== $* (at $((SECONDS - start)) s)"
+}
+
+step "Form of the sources: clang-format"
+lint --format --all
+
+step "Debug build and every test"
 cmake --preset debug >/dev/null
 cmake --build --preset debug
-export QT_QPA_PLATFORM=offscreen
 ctest --preset debug -j2 "$@"
 
-# The core and command-line tests again under the address and undefined-behaviour sanitizers.
+# The files of the last commit (of a merge: all that it brings to the first parent) and any
+# uncommitted change; the debug tree gives the compile commands. Every file takes about ORV_TIDY_ALL
+# minutes on 2 cores: ORVENDAL_LINT_SINCE=all asks for them, ORVENDAL_LINT_SINCE=BASE for the
+# files changed since the commit BASE. Without the last commit's parent (a shallow clone), all.
+step "clang-tidy"
+lint_since=${ORVENDAL_LINT_SINCE:-}
+if [ -z "$lint_since" ] && git rev-parse -q --verify 'HEAD^1^{commit}' >/dev/null 2>&1; then
+  lint_since=HEAD^1
+fi
+if [ -z "$lint_since" ] || [ "$lint_since" = all ]; then
+  lint --all
+else
+  lint --since "$lint_since"
+fi
+
+# -O3 finds warnings that the debug build does not, and the tests may meet what the optimiser
+# makes of undefined behaviour. The benchmarks are built, not run (scripts/bench runs them).
+step "Release build and every test"
+cmake --preset release >/dev/null
+cmake --build --preset release
+ctest --preset release -j2 "$@"
+
+# Everything once more under the address and undefined-behaviour sanitizers, the windows included.
+step "Sanitizer build and every test"
 cmake --preset asan >/dev/null
 cmake --build --preset asan
 ctest --preset asan -j2 "$@"
 
 # Every fuzz target once over its seed corpus (clang only; scripts/fuzz SECONDS fuzzes for real).
 if command -v clang++ >/dev/null; then
+  step "Fuzz targets over their seeds"
   scripts/fuzz --corpus
 fi
+
+step "Done"
