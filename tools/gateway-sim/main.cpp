@@ -17,6 +17,7 @@
 #include "core/product/product.h"
 #include "core/util/command_line.h"
 #include "gateway.h"
+#include "orvendal_build.h"
 
 namespace {
 
@@ -125,6 +126,10 @@ std::optional<int> read_options(const std::vector<std::string>& args, orv::sim::
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::string_view(argv[1]) == "--version") {
+    std::cout << orv::build::kVersion << '\n';
+    return 0;
+  }
   orv::sim::GatewayOptions o;
   if (const auto done = read_options(std::vector<std::string>(argv + 1, argv + argc), o)) {
     return *done;

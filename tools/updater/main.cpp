@@ -10,13 +10,20 @@
 
 #include <QApplication>
 #include <QTimer>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "core/update/updater_params.h"
+#include "orvendal_build.h"
 #include "updater_window.h"
 
 int main(int argc, char** argv) {
+  // Answered before the window system is asked for anything: works without a display.
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::printf("%s\n", orv::build::kVersion);
+    return 0;
+  }
   QApplication app(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);
 

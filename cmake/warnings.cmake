@@ -1,0 +1,30 @@
+# Compiler warnings of the project's own code (every target links orvendal_warnings) and the
+# standard library's checks of debug builds.
+#
+#   ORVENDAL_WERROR              warnings are errors. On in every preset, and so in CI; off by
+#                                default, so that a newer compiler's new warnings do not break
+#                                the build of someone who only wants the program.
+#   ORVENDAL_STRICT_CONVERSIONS  also -Wshadow -Wconversion -Wsign-conversion.
+
+option(ORVENDAL_WERROR "Treat warnings in the project's own code as errors" OFF)
+option(ORVENDAL_STRICT_CONVERSIONS
+       "Also warn about shadowed names and implicit narrowing or sign conversions" OFF)
+
+add_library(orvendal_warnings INTERFACE)
+target_compile_options(orvendal_warnings INTERFACE -Wall -Wextra -Wpedantic -Wno-unused-parameter)
+if(ORVENDAL_WERROR)
+  target_compile_options(orvendal_warnings INTERFACE -Werror)
+endif()
+if(ORVENDAL_STRICT_CONVERSIONS)
+  target_compile_options(orvendal_warnings INTERFACE -Wshadow -Wconversion -Wsign-conversion)
+endif()
+# GCC 12 reports std::string appends as overlapping copies at -O3 (GCC bug 105329): a false
+# positive in the standard library's inlined code, not in ours.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  target_compile_options(orvendal_warnings INTERFACE -Wno-restrict)
+endif()
+
+# Debug builds check every index and iterator the standard library sees (operator[] of vector,
+# string and array, front() of an empty container, ...) and abort at the first fault. The checks
+# do not change the library's ABI, so everything else still links against them.
+add_compile_definitions($<$<CONFIG:Debug>:_GLIBCXX_ASSERTIONS>)
