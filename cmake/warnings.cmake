@@ -4,19 +4,20 @@
 #   ORVENDAL_WERROR              warnings are errors. On in every preset, and so in CI; off by
 #                                default, so that a newer compiler's new warnings do not break
 #                                the build of someone who only wants the program.
-#   ORVENDAL_STRICT_CONVERSIONS  also -Wshadow -Wconversion -Wsign-conversion.
+#
+# Shadowed names and implicit narrowing or sign conversions are always reported: the device
+# image is full of fixed-width fields, and a value that loses bits or changes sign on its way
+# into one must say so with a static_cast (a value wider than its field keeps its low bits; that
+# is the image's rule, and the cast marks the place). There is no switch to turn them off:
+# ORVENDAL_WERROR is the one knob for a compiler that reports more than ours does.
 
 option(ORVENDAL_WERROR "Treat warnings in the project's own code as errors" OFF)
-option(ORVENDAL_STRICT_CONVERSIONS
-       "Also warn about shadowed names and implicit narrowing or sign conversions" OFF)
 
 add_library(orvendal_warnings INTERFACE)
-target_compile_options(orvendal_warnings INTERFACE -Wall -Wextra -Wpedantic -Wno-unused-parameter)
+target_compile_options(orvendal_warnings INTERFACE -Wall -Wextra -Wpedantic -Wno-unused-parameter
+                                                    -Wshadow -Wconversion -Wsign-conversion)
 if(ORVENDAL_WERROR)
   target_compile_options(orvendal_warnings INTERFACE -Werror)
-endif()
-if(ORVENDAL_STRICT_CONVERSIONS)
-  target_compile_options(orvendal_warnings INTERFACE -Wshadow -Wconversion -Wsign-conversion)
 endif()
 # GCC 12 reports std::string appends as overlapping copies at -O3 (GCC bug 105329): a false
 # positive in the standard library's inlined code, not in ours.

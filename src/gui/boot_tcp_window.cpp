@@ -72,8 +72,8 @@ TFBootTCP::TFBootTCP(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(c
   auto place = [](QWidget* w, int x, int y, int width, int height) {
     w->setGeometry(x, y - kHeaderHeight, width, height);
   };
-  auto label = [](QWidget* parent, const char* name) {
-    auto* l = new QLabel(parent);
+  auto label = [](QWidget* page_widget, const char* name) {
+    auto* l = new QLabel(page_widget);
     l->setObjectName(QString::fromLatin1(name));
     return l;
   };

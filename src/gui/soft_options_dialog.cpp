@@ -58,8 +58,8 @@ TFSoftOptions::TFSoftOptions(AppContext& ctx, TFOrvendaleFirmWare& main)
     name->setCursor(Qt::PointingHandCursor);
     connect(picture, &ClickableLabel::clicked, this, [this, k] { LangClick(k + 1); });
     connect(name, &ClickableLabel::clicked, this, [this, k] { LangClick(k + 1); });
-    I_L[k] = picture;
-    L_L[k] = name;
+    I_L[static_cast<std::size_t>(k)] = picture;
+    L_L[static_cast<std::size_t>(k)] = name;
   }
   Btn_Prev = make_button(TS_Language, "Btn_Prev", Glyph::Previous);
   Btn_Prev->setGeometry(16, 206, 110, 30);
@@ -115,7 +115,7 @@ TFSoftOptions::TFSoftOptions(AppContext& ctx, TFOrvendaleFirmWare& main)
 void TFSoftOptions::FormCreate() {
   SL_Languages.clear();
   const ProductInfo& info = product(ctx_.product_type);
-  L_SW_Code->setText(QString::fromUtf8(info.sw_code.data(), info.sw_code.size()));
+  L_SW_Code->setText(QString::fromUtf8(info.sw_code.data(), std::ssize(info.sw_code)));
   // The connection tab only in maker builds.
   PC_Options->setTabVisible(PC_Options->indexOf(TS_Con_Options), ctx_.product_type <= 1000);
   setFixedSize(500, 384);
@@ -184,14 +184,15 @@ void TFSoftOptions::Update_Lang_Page(int Num_Page) {
   const int first = kLanguagesPerPage * (Num_Page - 1);
   const int shown = std::min(kLanguagesPerPage, static_cast<int>(SL_Languages.size()) - first);
   for (int k = 1; k <= kLanguagesPerPage; ++k) {
-    ClickableLabel* picture = I_L[k - 1];
-    ClickableLabel* name = L_L[k - 1];
+    ClickableLabel* picture = I_L[static_cast<std::size_t>(k - 1)];
+    ClickableLabel* name = L_L[static_cast<std::size_t>(k - 1)];
     if (k > shown) {
       picture->hide();
       name->hide();
       continue;
     }
-    const std::string language = language_name(SL_Languages[first + k - 1]);
+    const std::string language =
+        language_name(SL_Languages[static_cast<std::size_t>(first + k - 1)]);
     name->setText(QString::fromStdString(language));
     name->show();
     const std::filesystem::path flag = language_flag(ctx_.folders.language, language);
@@ -218,7 +219,8 @@ void TFSoftOptions::Btn_PrevNextClick(bool next) {
 void TFSoftOptions::LangClick(int slot) {
   const int index = kLanguagesPerPage * (Show_Page - 1) + slot - 1;
   if (index < 0 || index >= static_cast<int>(SL_Languages.size())) return;
-  const QString name = QString::fromStdString(language_name(SL_Languages[index]));
+  const QString name =
+      QString::fromStdString(language_name(SL_Languages[static_cast<std::size_t>(index)]));
   const QString question = ctx_.text(54) + Language_In_Use + ctx_.text(55) + name + ctx_.text(56);
   if (!window_prompter(ctx_).question(this, question)) return;
   Language_In_Use = name;

@@ -133,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"unknown_option", {"texts", "--bogus"}, 2, "usage: orvendal-cli texts"},
         FailureCase{"language_without_name", {"texts", "--language"}, 2, "needs a NAME"},
         FailureCase{"stray_argument", {"texts", "Italiano"}, 2, "unexpected argument"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(TextsCommand, HelpGoesToStandardOutput) {
   const CliRun r = run_cli({"texts", "--help"});

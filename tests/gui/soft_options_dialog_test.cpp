@@ -100,9 +100,10 @@ class SoftOptionsDialogTest : public QObject {
     QVERIFY(options->Btn_Prev->isHidden());
     QVERIFY(!options->Btn_Next->isHidden());
     const QStringList first = {"Alfa", "Bravo", "charlie", "Delta", "English", "Foxtrot"};
-    for (int k = 0; k < 6; ++k) {
-      QVERIFY(!options->L_L[k]->isHidden());
-      QCOMPARE(options->L_L[k]->text(), first[k]);
+    for (qsizetype k = 0; k < first.size(); ++k) {
+      const ClickableLabel* name = options->L_L[static_cast<std::size_t>(k)];
+      QVERIFY(!name->isHidden());
+      QCOMPARE(name->text(), first[k]);
     }
     QCOMPARE(options->L_Sel_Lang->text(), QStringLiteral("Selected Language : English"));
 
@@ -112,7 +113,7 @@ class SoftOptionsDialogTest : public QObject {
     QVERIFY(!options->Btn_Prev->isHidden());
     QVERIFY(options->Btn_Next->isHidden());
     QCOMPARE(options->L_L[0]->text(), QStringLiteral("Golf"));
-    for (int k = 1; k < 6; ++k)
+    for (std::size_t k = 1; k < options->L_L.size(); ++k)
       QVERIFY(options->L_L[k]->isHidden());
 
     QTest::mouseClick(options->Btn_Prev, Qt::LeftButton);
@@ -334,8 +335,8 @@ class SoftOptionsDialogTest : public QObject {
     // The picture of the slot answers as its label does.
     ClickableLabel* label = slot_of(options, QStringLiteral("Testish"));
     QVERIFY(label != nullptr);
-    const auto k =
-        std::find(options->L_L.begin(), options->L_L.end(), label) - options->L_L.begin();
+    const auto k = static_cast<std::size_t>(
+        std::find(options->L_L.begin(), options->L_L.end(), label) - options->L_L.begin());
     QTest::mouseClick(options->I_L[k]->isHidden() ? label : options->I_L[k], Qt::LeftButton);
     QCOMPARE(shell.prompter.questions().size(), 1);
     QCOMPARE(shell.main().Btn_New->text(), QStringLiteral("New Configuration"));

@@ -37,6 +37,9 @@ std::vector<uint8_t> data_packet(uint16_t block, std::span<const uint8_t> bytes)
 
 std::vector<uint8_t> error_packet(uint16_t code, const std::string& message) {
   std::vector<uint8_t> p;
+  // Room for the whole packet first: GCC 12 at -O3 otherwise takes the insert below for a
+  // write past the 4 bytes the header has (a false -Warray-bounds).
+  p.reserve(4 + message.size() + 1);
   append_be16(p, kError);
   append_be16(p, code);
   p.insert(p.end(), message.begin(), message.end());

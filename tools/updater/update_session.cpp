@@ -295,7 +295,8 @@ class Session {
 
   TftpProgress progress_between(int from, int to) {
     return [this, from, to](std::size_t done, std::size_t total) {
-      if (total > 0) progress(from + static_cast<int>((to - from) * done / total));
+      if (total > 0)
+        progress(from + static_cast<int>(static_cast<std::size_t>(to - from) * done / total));
       return !cancelled();
     };
   }

@@ -216,7 +216,8 @@ void init_knx_table(std::span<uint8_t> table) {
   if (table.size() < kKnxTableSize) return;
   const auto& initial = initial_record_bytes();
   for (std::size_t i = 0; i < kKnxRecordCount; ++i) {
-    std::copy(initial.begin(), initial.end(), table.begin() + i * kKnxRecordSize);
+    std::copy(initial.begin(), initial.end(),
+              table.begin() + static_cast<std::ptrdiff_t>(i * kKnxRecordSize));
   }
 }
 
@@ -293,7 +294,7 @@ std::vector<KnxField> knx_record_fields(const DecodedKnxRecord& d) {
   };
   static constexpr const char* kPriorityNames[] = {"System", "Normal", "Urgent", "Low"};
   const bool bits = (r.Flags & kKnxFlagBitMode) != 0;
-  const int format = (r.Flags & kKnxFlagFormatMask) >> 12;
+  const auto format = static_cast<unsigned>((r.Flags & kKnxFlagFormatMask) >> 12);
   std::string apci_name = r.APCI == 0x0080 ? "Write"
                           : r.APCI == 0    ? "Read"
                                            : std::to_string(r.APCI);

@@ -39,14 +39,14 @@ class ElementReader {
     static constexpr int32_t kMask[] = {255, 255, 255, 0};
     static constexpr int32_t kGateway[] = {192, 168, 0, 1};
     const std::string p(prefix);
-    for (int i = 0; i < 4; ++i) {
+    for (std::size_t i = 0; i < 4; ++i) {
       const std::string n = std::to_string(i + 1);
       r_.set_u8(f::Ip_Address + i, static_cast<uint8_t>(number(p + "IP" + n, kIp[i])));
       r_.set_u8(f::Subnet_Mask + i, static_cast<uint8_t>(number(p + "SM" + n, kMask[i])));
       r_.set_u8(f::Default_Gateway + i, static_cast<uint8_t>(number(p + "GAT" + n, kGateway[i])));
     }
     if (!equals(p + "EN_GAT", "1")) {
-      for (int i = 0; i < 4; ++i)
+      for (std::size_t i = 0; i < 4; ++i)
         r_.set_u8(f::Default_Gateway + i, 255);
     }
   }

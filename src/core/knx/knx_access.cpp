@@ -365,7 +365,7 @@ void build_document(pugi::xml_document& doc, std::span<const ObjectRow> rows,
         if (col == ColOnCommand || col == ColOnChange) value = "N";
       }
       // The names are string literals, so their data is terminated.
-      node.append_attribute(kAttributeNames[col].data()).set_value(value);
+      node.append_attribute(kAttributeNames[static_cast<std::size_t>(col)].data()).set_value(value);
     }
   }
 }

@@ -7,7 +7,7 @@ namespace orv {
 std::optional<std::array<std::string, 4>> Valid_IP(std::string_view ip) {
   std::array<std::string, 4> octets;
   std::string_view rest = trim(ip);
-  for (int i = 0; i < 3; ++i) {
+  for (std::size_t i = 0; i < 3; ++i) {
     const std::size_t dot = rest.find('.');
     if (dot == std::string_view::npos) return std::nullopt;
     octets[i] = std::string(trim(rest.substr(0, dot)));

@@ -102,7 +102,7 @@ const CheckCase kCheckCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Formats, CheckAddressTest, ::testing::ValuesIn(kCheckCases),
-                         [](const auto& info) { return row_name(info.param.name); });
+                         [](const auto& param_info) { return row_name(param_info.param.name); });
 
 struct EncodeCase {
   const char* name;
@@ -147,7 +147,7 @@ const EncodeCase kEncodeCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Formats, EncodeAddressTest, ::testing::ValuesIn(kEncodeCases),
-                         [](const auto& info) { return row_name(info.param.name); });
+                         [](const auto& param_info) { return row_name(param_info.param.name); });
 
 TEST(IsGroupAddress, PointDecides) {
   EXPECT_TRUE(Is_Group_Address("1234"));

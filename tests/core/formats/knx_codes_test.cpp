@@ -43,7 +43,7 @@ const CodeCase kApciCases[] = {
     {"negative keeps the low bits", "-1", 0xFFFF},
 };
 INSTANTIATE_TEST_SUITE_P(Formats, ApciCodeTest, ::testing::ValuesIn(kApciCases),
-                         [](const auto& info) { return row_name(info.param.name); });
+                         [](const auto& param_info) { return row_name(param_info.param.name); });
 
 class PriorityCodeTest : public ::testing::TestWithParam<CodeCase> {};
 TEST_P(PriorityCodeTest, Code) {
@@ -56,7 +56,7 @@ const CodeCase kPriorityCases[] = {
     {"empty", "", 1},        {"number", "3", 1},
 };
 INSTANTIATE_TEST_SUITE_P(Formats, PriorityCodeTest, ::testing::ValuesIn(kPriorityCases),
-                         [](const auto& info) { return row_name(info.param.name); });
+                         [](const auto& param_info) { return row_name(param_info.param.name); });
 
 class FormatCodeTest : public ::testing::TestWithParam<CodeCase> {};
 TEST_P(FormatCodeTest, Code) {
@@ -79,7 +79,7 @@ const CodeCase kFormatCases[] = {
     {"unknown", "Float64", 0},
 };
 INSTANTIATE_TEST_SUITE_P(Formats, FormatCodeTest, ::testing::ValuesIn(kFormatCases),
-                         [](const auto& info) { return row_name(info.param.name); });
+                         [](const auto& param_info) { return row_name(param_info.param.name); });
 
 }  // namespace
 }  // namespace orv

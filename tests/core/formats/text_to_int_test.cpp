@@ -90,7 +90,7 @@ const IntCase kIntCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Formats, TextToIntTest, ::testing::ValuesIn(kIntCases),
-                         [](const auto& info) { return row_name(info.param.name); });
+                         [](const auto& param_info) { return row_name(param_info.param.name); });
 
 TEST(TextToInt, FallbackIsReturnedAsGiven) {
   EXPECT_EQ(Text_To_Int("", 0), 0);
@@ -122,7 +122,7 @@ const TrimCase kTrimCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Formats, TrimTest, ::testing::ValuesIn(kTrimCases),
-                         [](const auto& info) { return row_name(info.param.name); });
+                         [](const auto& param_info) { return row_name(param_info.param.name); });
 
 }  // namespace
 }  // namespace orv

@@ -98,7 +98,7 @@ const RealCase kRealCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Formats, TextToRealTest, ::testing::ValuesIn(kRealCases),
-                         [](const auto& info) { return row_name(info.param.name); });
+                         [](const auto& param_info) { return row_name(param_info.param.name); });
 
 // A locale whose decimal point is a comma, to show the conversion does not use the global one.
 struct CommaPoint : std::numpunct<char> {
@@ -207,7 +207,7 @@ const SeparatorCase kSeparatorCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Formats, DecimalSeparatorFromTest, ::testing::ValuesIn(kSeparatorCases),
-                         [](const auto& info) { return row_name(info.param.name); });
+                         [](const auto& param_info) { return row_name(param_info.param.name); });
 
 }  // namespace
 }  // namespace orv

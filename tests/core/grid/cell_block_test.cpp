@@ -32,7 +32,9 @@ INSTANTIATE_TEST_SUITE_P(
                       TsvCase{"doubled_quote", "\"say \"\"hi\"\"\"", {{"say \"hi\""}}},
                       TsvCase{"quote_inside_unquoted_cell", "5\" pipe\tb", {{"5\" pipe", "b"}}},
                       TsvCase{"blanks_kept", " a \t b", {{" a ", " b"}}}),
-    [](const ::testing::TestParamInfo<TsvCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<TsvCase>& param_info) {
+      return std::string(param_info.param.name);
+    });
 
 TEST(Tsv, WrittenBlockReadsBack) {
   const CellBlock block = {{"Y", "1.1.1", "say \"x\""}, {"N", "a\tb", "line\nbreak"}, {"", "", ""}};

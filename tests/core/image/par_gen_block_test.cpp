@@ -138,8 +138,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, ReadParGenGateway,
                                          GatewayCase{"true_clears", "true", "255.255.255.255"},
                                          GatewayCase{"blank_one_clears", " 1", "255.255.255.255"},
                                          GatewayCase{"absent_clears", nullptr, "255.255.255.255"}),
-                         [](const testing::TestParamInfo<GatewayCase>& info) {
-                           return std::string(info.param.name);
+                         [](const testing::TestParamInfo<GatewayCase>& param_info) {
+                           return std::string(param_info.param.name);
                          });
 
 struct FieldCase {
@@ -192,7 +192,9 @@ INSTANTIATE_TEST_SUITE_P(
         FieldCase{"octet_text_gives_default", el("Modbus_TCP_Slave_IP4", "five"), 43, 1, 5},
         FieldCase{"knx_id_untrimmed_edges", el("KNX_ID_DEV", " 2.3.45 "), 462, 2, 0x232D},
         FieldCase{"knx_type_is_discarded", el("KNX_TYPE", "1"), 462, 2, 0x11C8}),
-    [](const testing::TestParamInfo<FieldCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<FieldCase>& param_info) {
+      return std::string(param_info.param.name);
+    });
 
 TEST(ConvKnxId, Cases) {
   struct Case {

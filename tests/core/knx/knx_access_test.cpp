@@ -268,13 +268,13 @@ TEST(KnxWrite, VersionCommentFollowsTheProductType) {
 TEST(KnxRows, CompileRowNumberNumbersTheEnabledRows) {
   std::vector<ObjectRow> rows(6);
   const char* enable[] = {"Y", "N", " Y ", "", "Y", "N"};
-  for (int i = 0; i < 6; ++i) {
+  for (std::size_t i = 0; i < 6; ++i) {
     rows[i].enable = enable[i];
     rows[i].number = "old";
   }
   CompileRowNumber(rows);
   const char* expected[] = {"1", "", "2", "", "3", ""};
-  for (int i = 0; i < 6; ++i)
+  for (std::size_t i = 0; i < 6; ++i)
     EXPECT_EQ(rows[i].number, expected[i]) << "row " << i + 1;
 }
 

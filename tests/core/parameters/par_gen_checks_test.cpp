@@ -107,7 +107,9 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"gateway3_checked", 4, {{kEnGat, "1"}, {"Modbus_TCP_Slave_GAT3", "256"}}, 161},
         CheckCase{
             "gateway_checked_255_valid", 4, {{kEnGat, "1"}, {"Modbus_TCP_Slave_GAT1", "255"}}, 0}),
-    [](const testing::TestParamInfo<CheckCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<CheckCase>& param_info) {
+      return std::string(param_info.param.name);
+    });
 
 INSTANTIATE_TEST_SUITE_P(
     ModbusTypes, ParGenCheckTable,
@@ -211,7 +213,9 @@ INSTANTIATE_TEST_SUITE_P(
                   {{"Modbus_TCP_Master_EN_GAT", "1"}, {"Modbus_TCP_Master_GAT4", "256"}},
                   141},
         CheckCase{"t3_slave_keys_not_checked", 3, {}, 0}),
-    [](const testing::TestParamInfo<CheckCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<CheckCase>& param_info) {
+      return std::string(param_info.param.name);
+    });
 
 INSTANTIATE_TEST_SUITE_P(
     OtherTypes, ParGenCheckTable,
@@ -245,7 +249,9 @@ INSTANTIATE_TEST_SUITE_P(
         // The ports are compared as numbers: "$C350" is 50000, the control port.
         CheckCase{"t14_ports_equal_as_numbers", 14, {{"KNX_MANAGEMENT_PORT", "$C350"}}, 954},
         CheckCase{"t14_id_before_tunnel", 14, {{kId, "x"}, {"KNX_ID_TUNNEL", "x"}}, 123}),
-    [](const testing::TestParamInfo<CheckCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<CheckCase>& param_info) {
+      return std::string(param_info.param.name);
+    });
 
 TEST(ParGenChecks, MessagesAreTheExactTextsOfTheErrorBox) {
   const TextTable texts;

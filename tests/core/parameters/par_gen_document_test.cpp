@@ -225,7 +225,9 @@ INSTANTIATE_TEST_SUITE_P(
                  "KNX_TYPE", "-1"},
         ReadCase{"element_of_another_type_ignored",
                  "<Par_Gen><ModbusM_TIMEOUT>5</ModbusM_TIMEOUT></Par_Gen>", "ModbusM_TIMEOUT", ""}),
-    [](const testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<ReadCase>& param_info) {
+      return std::string(param_info.param.name);
+    });
 
 TEST(ParGenDocument, ListOfAnotherTypeFallsBackToItsOwnDefaultIndex) {
   const auto v = read_text(

@@ -115,9 +115,9 @@ TEST(ParGenElements, ListItemsAndDefaultsOfTheModbusGroups) {
   const ParGenElement* baud = find_par_gen_element(1, "ModbusM_BAUDRATE");
   ASSERT_NE(baud, nullptr);
   EXPECT_EQ(baud->items.size(), 8u);
-  EXPECT_EQ(baud->items[baud->default_index()], "115200");
+  EXPECT_EQ(baud->items[static_cast<std::size_t>(baud->default_index())], "115200");
   const ParGenElement* bits = find_par_gen_element(1, "ModbusM_DATABITS");
-  EXPECT_EQ(bits->items[bits->default_index()], "8 Data Bits");
+  EXPECT_EQ(bits->items[static_cast<std::size_t>(bits->default_index())], "8 Data Bits");
   const ParGenElement* type = find_par_gen_element(4, "KNX_TYPE");
   ASSERT_EQ(type->items.size(), 2u);
   EXPECT_EQ(type->items[1], "KNXnet/IP");

@@ -99,7 +99,7 @@ const RefusalCase kRefusals[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Projects, CreateRefusalTest, ::testing::ValuesIn(kRefusals),
-                         [](const auto& info) { return row_name(info.param.name); });
+                         [](const auto& param_info) { return row_name(param_info.param.name); });
 
 TEST(CreateConfiguration, MissingProjectsFolderIsRefused) {
   test::TempDir dir;
@@ -161,7 +161,7 @@ const SearchCase kSearches[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Projects, SearchOpenConfTest, ::testing::ValuesIn(kSearches),
-                         [](const auto& info) { return row_name(info.param.name); });
+                         [](const auto& param_info) { return row_name(param_info.param.name); });
 
 TEST_F(ProjectsTest, ConfigurationExists) {
   EXPECT_TRUE(configuration_exists(projects(), "demo"));

@@ -139,7 +139,7 @@ const ReadCase kReadCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Settings, ReadSettingsTest, ::testing::ValuesIn(kReadCases),
-                         [](const auto& info) { return row_name(info.param.name); });
+                         [](const auto& param_info) { return row_name(param_info.param.name); });
 
 TEST(ReadSettings, MissingFileGivesDefaults) {
   test::TempDir dir;

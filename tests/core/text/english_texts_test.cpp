@@ -75,8 +75,8 @@ const EnglishCase kEnglishCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Entries, EnglishTextTest, ::testing::ValuesIn(kEnglishCases),
-                         [](const auto& info) {
-                           return "text_" + std::to_string(info.param.index);
+                         [](const auto& param_info) {
+                           return "text_" + std::to_string(param_info.param.index);
                          });
 
 TEST(EnglishTable, HoldsEveryEntryAndOnlyThose) {

@@ -93,7 +93,7 @@ const LineCase kLineCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Rules, LanguageLineTest, ::testing::ValuesIn(kLineCases),
-                         [](const auto& info) { return row_name(info.param.name); });
+                         [](const auto& param_info) { return row_name(param_info.param.name); });
 
 TEST(LanguageLines, ApplyLineReportsWhetherAnEntryChanged) {
   TextTable table;
@@ -162,7 +162,7 @@ INSTANTIATE_TEST_SUITE_P(Encodings, LanguageEncodingTest,
                                            EncodingCase{"utf16 little endian",
                                                         utf16(kSample, false)},
                                            EncodingCase{"utf16 big endian", utf16(kSample, true)}),
-                         [](const auto& info) { return row_name(info.param.name); });
+                         [](const auto& param_info) { return row_name(param_info.param.name); });
 
 struct Cp1252Case {
   const char* name;
@@ -197,7 +197,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "b"},
         Cp1252Case{"pilcrow byte protects blanks", "\xB6 x \xB6", " x "},
         Cp1252Case{"overlong UTF-8 form is no UTF-8", "\xC0\x80", "\xC3\x80\xE2\x82\xAC"}),
-    [](const auto& info) { return row_name(info.param.name); });
+    [](const auto& param_info) { return row_name(param_info.param.name); });
 
 struct BadBytesCase {
   const char* name;
@@ -227,7 +227,7 @@ INSTANTIATE_TEST_SUITE_P(
                      utf16("STR12 = x", false) + std::string("\x00\xD8", 2)},
         BadBytesCase{"utf16 with lone low surrogate",
                      utf16("STR12 = ", true) + std::string("\xDC\x00\x00x", 4)}),
-    [](const auto& info) { return row_name(info.param.name); });
+    [](const auto& param_info) { return row_name(param_info.param.name); });
 
 // ---- line ends ---------------------------------------------------------------------------------
 
@@ -256,7 +256,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LineEndCase{"utf16 cr lf",
                                   utf16("STR1 = one\r\nSTR2 = two\r\nSTR3 = three", false)},
                       LineEndCase{"last line without end", "STR1 = one\nSTR2 = two\nSTR3 = three"}),
-    [](const auto& info) { return row_name(info.param.name); });
+    [](const auto& param_info) { return row_name(param_info.param.name); });
 
 // ---- files -------------------------------------------------------------------------------------
 

@@ -160,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"dot", "."}, NameCase{"empty", ""},
                       NameCase{"sub folder", "sub/Inner"}, NameCase{"backslash", "sub\\Inner"},
                       NameCase{"drive", "C:Outside"}, NameCase{"nul", std::string("Inner\0x", 7)}),
-    [](const auto& info) { return row_name(info.param.name); });
+    [](const auto& param_info) { return row_name(param_info.param.name); });
 
 TEST(LanguageName, OrdinaryNamesAreSafe) {
   EXPECT_TRUE(is_safe_language_name("Italiano"));

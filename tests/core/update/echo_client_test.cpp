@@ -65,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Leading zeros are decimal, never octal: 010 would otherwise be 8.
         LoopbackCase{"leading_zeros_are_decimal", "127.000.000.010", {}},
         LoopbackCase{"blanks_around_the_octets", " 127 . 0.0 . 1", {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(EchoClient, NeitherSocketKindAllowedIsNoSocket) {
   const EchoResult r = icmp_echo("127.0.0.1", {kEchoTimeoutMs, false, false});
@@ -176,7 +176,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, EchoUnresolvable,
                                            UnresolvableCase{"five_octets", "127.0.0.1.1"},
                                            UnresolvableCase{"empty_text", ""},
                                            UnresolvableCase{"blank_octet", "127. .0.1"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 std::vector<uint8_t> bytes_of(const std::string& s) {
   return {s.begin(), s.end()};
@@ -253,7 +253,7 @@ INSTANTIATE_TEST_SUITE_P(
         MatchCase{"unreachable_ignored", reply(5, 3), true, 0x1234, std::nullopt},
         MatchCase{"truncated_ignored", first_bytes(reply(5), 25), true, 0x1234, std::nullopt},
         MatchCase{"reply_without_data", first_bytes(reply(5), 28), true, 0x1234, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace
 }  // namespace orv

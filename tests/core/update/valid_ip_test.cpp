@@ -41,7 +41,7 @@ INSTANTIATE_TEST_SUITE_P(
         ValidIpCase{"empty_octet_refused", "192..2.205", std::nullopt},
         ValidIpCase{"letters_refused", "gateway.local.x.y", std::nullopt},
         ValidIpCase{"empty_text_refused", "", std::nullopt}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace
 }  // namespace orv

@@ -294,7 +294,7 @@ TEST(AtomicWrite, RefusalCarriesItsTextNumberAndSuffix) {
 }
 
 TEST(AtomicWrite, NewFileKeepsThePermissionsOfTheOldOne) {
-  for (const mode_t mode : {0600, 0640, 0664, 0755}) {
+  for (const mode_t mode : {0600u, 0640u, 0664u, 0755u}) {
     SCOPED_TRACE(mode);
     test::TempDir tmp;
     const fs::path file = tmp.write("bank.bin", kOld);

@@ -87,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(Offsets, CheckedFields,
                                            BoundsCase{"offset_that_wraps",
                                                       std::numeric_limits<std::size_t>::max() - 1,
                                                       false, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(ByteOrder, SingleBytesAreCheckedToo) {
   std::array<uint8_t, 2> block{};

@@ -75,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ErrorCase{"the_value_name_is_not_part_of_the_option",
                                 {"--language NAME", "x"},
                                 "unknown option \"--language NAME\""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace
 }  // namespace orv

@@ -34,7 +34,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ConvCase{"zero_version", "VER. 0.000", 0},
                       ConvCase{"error_page", "<html><body>Server Error</body></html>", -1},
                       ConvCase{"empty", "", -1}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 struct ReplyCase {
   const char* name;
@@ -63,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ReplyCase{"empty_reply_failed_request", "", false},
                       ReplyCase{"blank_reply", "   ", false},
                       ReplyCase{"error_page", "<html>404</html>", false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(CheckDecision, WithoutOwnVersionNothingIsNewer) {
   EXPECT_FALSE(is_newer_version("VER. 9.999", ""));
