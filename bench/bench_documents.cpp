@@ -148,7 +148,8 @@ void ParseAndWalk(benchmark::State& state) {
       std::size_t sum = 0;
       for (pugi::xml_node n = doc.first_child(); n;) {
         for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute())
-          sum += static_cast<unsigned char>(a.name()[0]) + static_cast<unsigned char>(a.value()[0]);
+          sum += std::size_t{static_cast<unsigned char>(a.name()[0])} +
+                 std::size_t{static_cast<unsigned char>(a.value()[0])};
         if (n.first_child()) {
           n = n.first_child();
           continue;
@@ -253,7 +254,8 @@ int run_step(const std::string& step, orv::ProductType type, int n) {
     if (step == "Floor") {
       for (const fs::path& file : documents(type)) {
         pugi::xml_document doc;
-        sink += doc.load_file(file.c_str(), orv::kDocumentParseOptions, pugi::encoding_auto).offset;
+        sink += static_cast<std::size_t>(
+            doc.load_file(file.c_str(), orv::kDocumentParseOptions, pugi::encoding_auto).offset);
       }
     } else if (step == "Load") {
       sink += load(type).knx.size();

@@ -213,6 +213,7 @@ std::vector<uint8_t> reply(int ihl, uint8_t type = 0, uint16_t id = 0x1234, uint
   icmp[0] = static_cast<char>(type);
   std::vector<uint8_t> packet(static_cast<std::size_t>(ihl) * 4, 0);
   if (ihl > 0) packet[0] = static_cast<uint8_t>(0x40 | ihl);
+  packet.reserve(packet.size() + icmp.size());
   packet.insert(packet.end(), icmp.begin(), icmp.end());
   return packet;
 }

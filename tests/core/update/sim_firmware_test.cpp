@@ -43,8 +43,7 @@ TEST(SimFirmware, RefusalsSayWhy) {
   };
   auto flipped = fw;
   flipped[kSimFirmwareHeaderSize + 100] ^= 0x01;
-  auto shorter = fw;
-  shorter.pop_back();
+  const std::vector<uint8_t> shorter(fw.begin(), fw.end() - 1);
   auto no_magic = fw;
   no_magic[0] = 'X';
   const Case cases[] = {
