@@ -4,8 +4,9 @@
 # release build and its tests, every test again under the address and undefined-behaviour
 # sanitizers, and each fuzz target over its seed corpus. Arguments go to ctest.
 #
-# ORVENDAL_LINT=strict fails on a clang-format or clang-tidy finding; ORVENDAL_LINT=warn (the
-# default for now) prints the findings and goes on; ORVENDAL_LINT=off skips both checks.
+# clang-format's form fails the run on any finding. ORVENDAL_LINT=strict fails on a clang-tidy
+# finding too; ORVENDAL_LINT=warn (the default for now) prints them and goes on; ORVENDAL_LINT=off
+# skips clang-tidy.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install-deps
@@ -34,8 +35,9 @@ step() {
   echo "== $* (at $((SECONDS - start)) s)"
 }
 
+# The form is always strict: every file is formatted, and a change that is not fails here.
 step "Form of the sources: clang-format"
-lint --format --all
+scripts/lint --format --all
 
 step "Debug build and every test"
 cmake --preset debug >/dev/null
