@@ -80,6 +80,22 @@ void choose(TestShell& shell, TFSoftOptions* options, const QString& language) {
   QTest::mouseClick(slot, Qt::LeftButton);
 }
 
+// With Testish beside the program, opens Options from the shown main window, chooses Testish and
+// leaves the window with `button` (OK or Cancel).
+TFOrvendaleFirmWare& switch_to_testish(TestShell& shell, QPushButton* TFSoftOptions::*button) {
+  shell.write("LANGUAGE/Testish.lng", kTestish);
+  shell.start();
+  TFOrvendaleFirmWare& main = shell.main();
+  main.show();
+  TFSoftOptions* options = shell.windows->FSoftOptions;
+  test::when_shown(options, [&] {
+    choose(shell, options, QStringLiteral("Testish"));
+    QTest::mouseClick(options->*button, Qt::LeftButton);
+  });
+  QTest::mouseClick(main.Btn_Opz, Qt::LeftButton);
+  return main;
+}
+
 }  // namespace
 
 class SoftOptionsDialogTest : public QObject {
@@ -136,19 +152,11 @@ class SoftOptionsDialogTest : public QObject {
   // After another language, English is still offered and brings every window back to it.
   void englishIsTheWayBackFromAnotherLanguage() {
     TestShell shell;
-    shell.write("LANGUAGE/Testish.lng", kTestish);
-    shell.start();
-    TFOrvendaleFirmWare& main = shell.main();
-    main.show();
-    TFSoftOptions* options = shell.windows->FSoftOptions;
-    test::when_shown(options, [&] {
-      choose(shell, options, QStringLiteral("Testish"));
-      QTest::mouseClick(options->Btn_OK, Qt::LeftButton);
-    });
-    QTest::mouseClick(main.Btn_Opz, Qt::LeftButton);
+    TFOrvendaleFirmWare& main = switch_to_testish(shell, &TFSoftOptions::Btn_OK);
     QCOMPARE(shell.ctx.settings.Current_Language, std::string("Testish"));
     QCOMPARE(main.Btn_New->text(), QStringLiteral("Nuova Configurazione"));
 
+    TFSoftOptions* options = shell.windows->FSoftOptions;
     test::when_shown(options, [&] {
       QCOMPARE(offered(options), (QStringList{"English", "Testish"}));
       choose(shell, options, QStringLiteral("English"));
@@ -345,16 +353,7 @@ class SoftOptionsDialogTest : public QObject {
 
   void cancelAfterASwitchKeepsTheTextsButNotTheSetting() {
     TestShell shell;
-    shell.write("LANGUAGE/Testish.lng", kTestish);
-    shell.start();
-    TFOrvendaleFirmWare& main = shell.main();
-    main.show();
-    TFSoftOptions* options = shell.windows->FSoftOptions;
-    test::when_shown(options, [&] {
-      choose(shell, options, QStringLiteral("Testish"));
-      QTest::mouseClick(options->Btn_Cancel, Qt::LeftButton);
-    });
-    QTest::mouseClick(main.Btn_Opz, Qt::LeftButton);
+    TFOrvendaleFirmWare& main = switch_to_testish(shell, &TFSoftOptions::Btn_Cancel);
 
     QCOMPARE(main.Btn_New->text(), QStringLiteral("Nuova Configurazione"));
     QCOMPARE(shell.ctx.settings.Current_Language, std::string("English"));
@@ -368,16 +367,7 @@ class SoftOptionsDialogTest : public QObject {
 
   void okAfterASwitchStoresTheLanguageForTheNextStart() {
     TestShell shell;
-    shell.write("LANGUAGE/Testish.lng", kTestish);
-    shell.start();
-    TFOrvendaleFirmWare& main = shell.main();
-    main.show();
-    TFSoftOptions* options = shell.windows->FSoftOptions;
-    test::when_shown(options, [&] {
-      choose(shell, options, QStringLiteral("Testish"));
-      QTest::mouseClick(options->Btn_OK, Qt::LeftButton);
-    });
-    QTest::mouseClick(main.Btn_Opz, Qt::LeftButton);
+    switch_to_testish(shell, &TFSoftOptions::Btn_OK);
     QCOMPARE(shell.ctx.settings.Current_Language, std::string("Testish"));
     QCOMPARE(read_settings(shell.settings_file()).Current_Language, std::string("Testish"));
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/grid/row_commands.h"
+#include "core/knx/knx_access.h"
 #include "core/text/text_table.h"
 
 namespace orv {
@@ -35,14 +36,7 @@ TEST(CheckWord, WordsOfTheShippedLanguages) {
 }
 
 TEST(MatchListItem, LetterCaseAndBlanksIgnoredListSpellingKept) {
-  const std::vector<std::string> formats = {"None",
-                                            "Swap16",
-                                            "Swap32",
-                                            "Swap All",
-                                            "Int to Float",
-                                            "Float to Int",
-                                            "Float16 to Float32",
-                                            "Float16 to Int"};
+  const std::vector<std::string> formats(knx::kFormatChoices.begin(), knx::kFormatChoices.end());
   const std::vector<std::string> types = {"Coil Status", "Input Status", "Holding Register",
                                           "Input Register"};
   struct Case {
