@@ -569,12 +569,12 @@ class BootTcpWindowTest : public QObject {
     test::HeldEchoClient held;
     rig.shell.ctx.services.echo = &held;
     rig.show();
-    rig.type_address("192", "168", "255", "205");
+    rig.type_address("127", "255", "255", "205");
     QTest::mouseClick(rig.window->Btn_Ping, Qt::LeftButton);
     rig.clock.now += 7400;
     held.release(EchoResult{});
     const QString pinging = rig.window->LPing->text();
-    QCOMPARE(pinging, QStringLiteral("Pinging 192.168.255.205\u00a0\u2026\u00a07\u00a0s"));
+    QCOMPARE(pinging, QStringLiteral("Pinging 127.255.255.205\u00a0\u2026\u00a07\u00a0s"));
     // The whole text fits its label (which wraps it).
     const QRect needed = rig.window->LPing->fontMetrics().boundingRect(
         QRect(0, 0, rig.window->LPing->width(), 1000), Qt::TextWordWrap, pinging);

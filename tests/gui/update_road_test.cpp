@@ -8,7 +8,7 @@
 // end-to-end tests use 127.0.0.21 to 127.0.0.29 and the other tests 127.0.0.1 and 127.0.0.2, so
 // they may run at the same time without fighting over the ports. Nothing in this test is sent
 // outside 127.0.0.0/8: the echo client below refuses any other target, and the prefilled
-// 192.168.2.205 is replaced before the first ping.
+// default address is replaced before the first ping.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
