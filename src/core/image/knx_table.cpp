@@ -93,10 +93,11 @@ Result<Compiled> fill_records(const pugi::xml_document& doc, const std::string& 
     if (enable && !is_enabled_cell(enable.value())) continue;
 
     for (std::size_t i = 0; i < required; ++i) {
-      if (!a[kRequired[i]]) {
+      const auto column = static_cast<std::size_t>(kRequired[i]);
+      if (!a[column]) {
         return object_error(name, number, obj,
                             std::string("the attribute ") +
-                                std::string(knx::kAttributeNames[kRequired[i]]) + " is missing");
+                                std::string(knx::kAttributeNames[column]) + " is missing");
       }
     }
     if (out.records.size() == kKnxRecordCount) {

@@ -92,8 +92,8 @@ LoadResult load_from(const pugi::xml_document& doc, const XmlLoad& load, const s
     kColumns.read(obj, attrs);
     ObjectRow& row = out.rows.emplace_back();
     for (const AttributeRule& rule : kLoadRules) {
-      const std::string_view attr_name = kAttributeNames[rule.column];
-      if (const pugi::xml_attribute attr = attrs[rule.column]) {
+      const auto column = static_cast<std::size_t>(rule.column);
+      if (const pugi::xml_attribute attr = attrs[column]) {
         row.cell(rule.column) = attr.value();
       } else if (rule.fallback != nullptr) {
         row.cell(rule.column) = rule.fallback;
@@ -101,7 +101,7 @@ LoadResult load_from(const pugi::xml_document& doc, const XmlLoad& load, const s
         Error e;
         e.row = number;
         e.message = name + ": object " + std::to_string(number) + " lacks the attribute " +
-                    std::string(attr_name);
+                    std::string(kAttributeNames[column]);
         out.error = std::move(e);
         out.rows.pop_back();
         return out;
