@@ -5,9 +5,10 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 #include <vector>
+
+#include "support/temp_dir.h"
 
 namespace orv {
 namespace {
@@ -16,18 +17,18 @@ namespace fs = std::filesystem;
 
 class LanguageFolder : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::random_device rd;
-    dir_ = fs::temp_directory_path() / ("orv-lang-" + std::to_string(rd()));
-    fs::create_directories(dir_);
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
   void touch(const std::string& name) { std::ofstream(dir_ / name) << "STR0 = x\n"; }
 
-  fs::path dir_;
+  // The folder holding exactly `files`, for the next case of a table.
+  void refill(const std::vector<std::string>& files) {
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    for (const std::string& f : files)
+      touch(f);
+  }
+
+  test::TempDir tmp_;
+  const fs::path dir_ = tmp_.path();
 };
 
 TEST_F(LanguageFolder, ListsLanguageFilesSortedWithoutRegardToCase) {
@@ -61,10 +62,7 @@ TEST_F(LanguageFolder, EnglishIsAlwaysOfferedOnce) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    for (const std::string& f : c.files)
-      touch(f);
+    refill(c.files);
     EXPECT_EQ(list_language_files(dir_), c.listed);
   }
   EXPECT_EQ(list_language_files(dir_ / "absent"), (std::vector<std::string>{"English.lng"}));
@@ -104,10 +102,7 @@ TEST_F(LanguageFolder, ListAndLoaderAgreeOnTheFile) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    for (const std::string& f : c.files)
-      touch(f);
+    refill(c.files);
     const fs::path found = find_language_file(dir_, c.language);
     EXPECT_EQ(found.filename().string(), c.found);
     const std::vector<std::string> listed = list_language_files(dir_);
