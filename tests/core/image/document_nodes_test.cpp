@@ -13,6 +13,7 @@
 #include "core/modbus/modbus_access.h"
 #include "core/parameters/par_gen_document.h"
 #include "core/projects/projects.h"
+#include "support/modbus_rows.h"
 #include "support/temp_dir.h"
 
 namespace orv {
@@ -126,12 +127,8 @@ TEST(DocumentNodes, KnxObjects) {
 }
 
 TEST(DocumentNodes, ModbusRequests) {
-  const std::string read_row =
-      "<row Slave_ID='1' Type='Coil Status' Address='0' NPoint='1' PollTime='1' MaxError='0'"
-      " Position='0' Bit='0' Mnemonic=''/>";
-  const std::string write_row =
-      "<row Slave_ID='1' Type='Coil Status' Address='0' NPoint='1' PollTime='1' OnChange='N'"
-      " MaxError='0' Position='0' Bit='0' Mnemonic=''/>";
+  const std::string& read_row = test::kModbusRtuReadRow;
+  const std::string& write_row = test::kModbusRtuWriteRow;
   const std::string lists =
       "<Modbus_Read>" + read_row + "</Modbus_Read><Modbus_Write>" + write_row + "</Modbus_Write>";
   const std::string document = "<EtherNetIP_to_Modbus>" + lists + "</EtherNetIP_to_Modbus>";

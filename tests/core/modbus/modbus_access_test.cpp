@@ -14,6 +14,7 @@
 #include "core/text/text_table.h"
 #include "core/util/atomic_write.h"
 #include "core/util/xml.h"
+#include "support/modbus_rows.h"
 #include "support/temp_dir.h"
 
 namespace orv {
@@ -158,12 +159,8 @@ TEST(ModbusLoad, DocumentShapes) {
     std::size_t reads, writes;
     bool error;
   };
-  const std::string read_row =
-      "<row Slave_ID='1' Type='Coil Status' Address='0' NPoint='1' PollTime='1' MaxError='0'"
-      " Position='0' Bit='0' Mnemonic=''/>";
-  const std::string write_row =
-      "<row Slave_ID='1' Type='Coil Status' Address='0' NPoint='1' PollTime='1' OnChange='N'"
-      " MaxError='0' Position='0' Bit='0' Mnemonic=''/>";
+  const std::string& read_row = test::kModbusRtuReadRow;
+  const std::string& write_row = test::kModbusRtuWriteRow;
   const std::string both = "<Modbus_Read>" + read_row + read_row + "</Modbus_Read><Modbus_Write>" +
                            write_row + "</Modbus_Write>";
   const Shape shapes[] = {
