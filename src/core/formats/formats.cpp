@@ -290,25 +290,40 @@ uint8_t Priority_Code(std::string_view text) {
   return 1;
 }
 
-uint16_t Format_Code(std::string_view text) {
-  struct Entry {
-    std::string_view name;
-    uint16_t code;
-  };
-  static constexpr Entry kFormats[] = {
-      {"NONE", 0x0000},
-      {"SWAP16", 0x1000},
-      {"SWAP32", 0x2000},
-      {"SWAP ALL", 0x3000},
-      {"INT TO FLOAT", 0x4000},
-      {"FLOAT TO INT", 0x5000},
-      {"FLOAT16 TO FLOAT32", 0x6000},
-      {"FLOAT16 TO INT", 0x7000},
-  };
+namespace {
+
+struct FormatEntry {
+  std::string_view name;
+  uint16_t code;
+};
+
+constexpr FormatEntry kFormats[] = {
+    {"NONE", 0x0000},
+    {"SWAP16", 0x1000},
+    {"SWAP32", 0x2000},
+    {"SWAP ALL", 0x3000},
+    {"INT TO FLOAT", 0x4000},
+    {"FLOAT TO INT", 0x5000},
+    {"FLOAT16 TO FLOAT32", 0x6000},
+    {"FLOAT16 TO INT", 0x7000},
+};
+
+const FormatEntry* find_format(std::string_view text) {
   for (const auto& e : kFormats) {
-    if (equals_upper(text, e.name)) return e.code;
+    if (equals_upper(text, e.name)) return &e;
   }
-  return 0;
+  return nullptr;
+}
+
+}  // namespace
+
+uint16_t Format_Code(std::string_view text) {
+  const FormatEntry* e = find_format(text);
+  return e != nullptr ? e->code : 0;
+}
+
+bool is_format_name(std::string_view text) {
+  return find_format(text) != nullptr;
 }
 
 bool Is_Group_Address(std::string_view text) {

@@ -52,6 +52,8 @@ uint16_t Apci_Code(std::string_view text);
 uint8_t Priority_Code(std::string_view text);
 // "NONE" 0 ... "FLOAT16 TO INT" 0x7000 (bits 12-14), anything else 0.
 uint16_t Format_Code(std::string_view text);
+// Whether Format_Code knows `text` (any letter case, untrimmed); any other text counts as "NONE".
+bool is_format_name(std::string_view text);
 
 // True when the text holds no ".".
 bool Is_Group_Address(std::string_view text);

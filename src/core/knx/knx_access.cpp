@@ -1,7 +1,6 @@
 #include "core/knx/knx_access.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <pugixml.hpp>
 
@@ -44,19 +43,6 @@ constexpr AttributeRule kLoadRules[] = {
     {ColTimeOut, "0"},
     {ColMnemonic, nullptr},
 };
-
-bool is_known_format(std::string_view format) {
-  for (std::string_view item : kFormatChoices) {
-    if (item.size() != format.size()) continue;
-    bool same = true;
-    for (std::size_t i = 0; i < item.size() && same; ++i) {
-      same = std::toupper(static_cast<unsigned char>(item[i])) ==
-             std::toupper(static_cast<unsigned char>(format[i]));
-    }
-    if (same) return true;
-  }
-  return false;
-}
 
 bool is_known_priority(std::string_view p) {
   return std::find(kPriorityChoices.begin(), kPriorityChoices.end(), p) != kPriorityChoices.end();
@@ -265,7 +251,7 @@ RowFailure check_row(const ObjectRow& row, const WindowSetup& setup, char separa
   if (!is_known_priority(row.priority)) return {221, ""};
   // 5. Format: one of the list's texts in any letter case, as the image compiler reads it (any
   // other text would be compiled silently as "None").
-  if (!is_known_format(row.format)) return {350, ""};
+  if (!is_format_name(row.format)) return {350, ""};
   // 6. Multiplication factor.
   if (setup.mul_factor_visible && !trim(row.multiplication_factor).empty()) {
     float f = 1.0f;
