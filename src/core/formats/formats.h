@@ -84,4 +84,17 @@ inline bool equals_upper(std::string_view text, std::string_view upper) {
   return true;
 }
 
+// Whether `a` and `b` are the same text when their ASCII letters are upper-cased ("Coil Status"
+// and "COIL status").
+inline bool equals_ignoring_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  const auto upper = [](char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  };
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (upper(a[i]) != upper(b[i])) return false;
+  }
+  return true;
+}
+
 }  // namespace orv

@@ -1,7 +1,6 @@
 #include "core/modbus/modbus_check.h"
 
 #include <algorithm>
-#include <cctype>
 #include <string>
 
 #include "core/formats/formats.h"
@@ -108,12 +107,8 @@ Status check_modbus_request(const ModbusRequest& r, int row, ModbusMaster master
   // One of the table's types (letter case aside, as the image compiler reads it): any other text
   // would be compiled silently as some other function code.
   const ModbusTableLayout& layout = modbus_layout(master, list);
-  if (std::none_of(layout.type_items.begin(), layout.type_items.end(), [&](std::string_view item) {
-        std::string upper(item);
-        for (char& c : upper)
-          c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        return equals_upper(type, upper);
-      })) {
+  if (std::none_of(layout.type_items.begin(), layout.type_items.end(),
+                   [&](std::string_view item) { return equals_ignoring_case(type, item); })) {
     return fail(rules.type);
   }
   const bool bits =
