@@ -718,7 +718,7 @@ void TFParGen::FormShow() {
   // 1. The document, or the defaults when it is missing or cannot be read.
   ParGenLoad loaded = load_par_gen_window(ctx_.files.par_gen, ctx_.product_type);
   loaded_ = std::move(loaded.values);
-  read_whole_ = loaded.read_whole;
+  read_whole_ = loaded.read_whole();
   fill(loaded_);
   if (loaded.error) load_messages_.error(QString::fromStdString(loaded.error->message));
   // 2. Layout (the expanded flags are kept from the last showing).

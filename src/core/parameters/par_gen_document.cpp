@@ -159,8 +159,8 @@ Result<ParGenValues> load_par_gen(const std::filesystem::path& path, ProductType
 
 ParGenLoad load_par_gen_window(const std::filesystem::path& path, ProductType type) {
   Result<ParGenValues> loaded = load_par_gen(path, type);
-  if (loaded) return {std::move(*loaded), std::nullopt, true};
-  return {ParGenValues(type), loaded.error(), false};
+  if (loaded) return {std::move(*loaded), std::nullopt};
+  return {ParGenValues(type), loaded.error()};
 }
 
 std::string par_gen_xml(const ParGenValues& values) {

@@ -104,9 +104,10 @@ struct ParGenLoad {
   // Why the document could not be read (not well-formed, not readable); none when it was read or
   // does not exist.
   std::optional<Error> error;
+
   // False when ParGen.xml exists but could not be read whole: the window then shows defaults,
   // and OK must not replace the file without asking (the old file is kept as a backup).
-  bool read_whole = true;
+  bool read_whole() const { return !error; }
 };
 
 // load_par_gen for the window: the defaults in place of a document that cannot be read.
