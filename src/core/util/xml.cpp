@@ -1,5 +1,6 @@
 #include "core/util/xml.h"
 
+#include <cstdint>
 #include <sstream>
 
 #include "core/util/atomic_write.h"
@@ -98,7 +99,7 @@ std::string_view node_kind(const pugi::xml_node& node) {
 void AttributeColumns::read(const pugi::xml_node& row, std::span<pugi::xml_attribute> out) const {
   std::fill(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(count_), pugi::xml_attribute());
   // Rows list their attributes in the order of the columns, mostly: the column after the last one
-  // found is tried first, then the names of the attribute's length.
+  // found is tried first, then every column.
   static_assert(kMaxColumns <= 32);
   uint32_t found = 0;  // bit c: out[c] is set (the first attribute of a name counts)
   std::size_t expected = 0;
@@ -106,13 +107,8 @@ void AttributeColumns::read(const pugi::xml_node& row, std::span<pugi::xml_attri
     const std::string_view name = a.name();
     while (expected < count_ && names_[expected].empty())
       ++expected;
-    std::size_t c = kNone;
-    if (expected < count_ && names_[expected] == name) {
-      c = expected;
-    } else {
-      c = column(name);
-      if (c == kNone) continue;
-    }
+    const std::size_t c = expected < count_ && names_[expected] == name ? expected : column(name);
+    if (c == kNone) continue;
     const uint32_t bit = uint32_t{1} << c;
     if ((found & bit) == 0) {
       out[c] = a;

@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
-#include <cstdint>
 #include <filesystem>
 #include <pugixml.hpp>
 #include <span>
@@ -67,60 +66,38 @@ std::string_view node_kind(const pugi::xml_node& node);
 // The attributes of a table's rows by column. `names[c]` is the attribute of column c (an empty
 // name: a column without attribute). A row is read in one pass over its attributes: each name is
 // compared with the column after the last one found (the windows write the columns in order),
-// else looked up among the names of its length; the first attribute of a name counts, as with
-// attribute(name). Built at compile time.
+// else with every column's name; the first attribute of a name counts, as with attribute(name).
+// Built at compile time.
 class AttributeColumns {
  public:
   static constexpr std::size_t kMaxColumns = 32;
   static constexpr std::size_t kNone = kMaxColumns;
 
-  constexpr explicit AttributeColumns(std::span<const std::string_view> names);
+  constexpr explicit AttributeColumns(std::span<const std::string_view> names) {
+    // More columns than kMaxColumns stop the compilation (a throw is no constant expression).
+    if (names.size() > kMaxColumns) throw "AttributeColumns: too many columns";
+    count_ = names.size();
+    std::copy(names.begin(), names.end(), names_.begin());
+  }
 
   std::size_t size() const { return count_; }
 
   // The column whose attribute is `name`, or kNone.
-  constexpr std::size_t column(std::string_view name) const;
+  constexpr std::size_t column(std::string_view name) const {
+    if (name.empty()) return kNone;
+    for (std::size_t c = 0; c < count_; ++c) {
+      if (names_[c] == name) return c;
+    }
+    return kNone;
+  }
 
   // out[c] = the first attribute of `row` named names[c], or no attribute; `out` holds at least
   // size() entries.
   void read(const pugi::xml_node& row, std::span<pugi::xml_attribute> out) const;
 
  private:
-  // Names of this length and longer share the last group.
-  static constexpr std::size_t kLongName = 31;
-  static constexpr std::size_t group(std::size_t length) { return std::min(length, kLongName); }
-
   std::array<std::string_view, kMaxColumns> names_{};
   std::size_t count_ = 0;
-  // The columns ordered by the length of their names: those of group g are
-  // by_length_[start_[g]] .. by_length_[start_[g + 1] - 1].
-  std::array<uint8_t, kMaxColumns> by_length_{};
-  std::array<uint8_t, kLongName + 2> start_{};
 };
-
-constexpr AttributeColumns::AttributeColumns(std::span<const std::string_view> names) {
-  // More columns than kMaxColumns stop the compilation (a throw is no constant expression).
-  if (names.size() > kMaxColumns) throw "AttributeColumns: too many columns";
-  count_ = names.size();
-  std::array<uint8_t, kLongName + 2> counts{};
-  for (std::size_t c = 0; c < count_; ++c) {
-    names_[c] = names[c];
-    if (!names[c].empty()) ++counts[group(names[c].size()) + 1];
-  }
-  for (std::size_t g = 1; g < start_.size(); ++g)
-    start_[g] = static_cast<uint8_t>(start_[g - 1] + counts[g]);
-  std::array<uint8_t, kLongName + 2> next = start_;
-  for (std::size_t c = 0; c < count_; ++c) {
-    if (!names[c].empty()) by_length_[next[group(names[c].size())]++] = static_cast<uint8_t>(c);
-  }
-}
-
-constexpr std::size_t AttributeColumns::column(std::string_view name) const {
-  const std::size_t g = group(name.size());
-  for (std::size_t k = start_[g]; k < start_[g + 1]; ++k) {
-    if (names_[by_length_[k]] == name) return by_length_[k];
-  }
-  return kNone;
-}
 
 }  // namespace orv

@@ -76,8 +76,7 @@ TEST(ChildElement, TakesElementsOnly) {
   EXPECT_FALSE(child_element(pugi::xml_node(), "List"));
 }
 
-// The empty name stands for a column without attribute; two names share a length; one is longer
-// than the lengths looked up one by one.
+// The empty name stands for a column without attribute; two names share a length; one is long.
 constexpr std::array<std::string_view, 6> kNames = {
     "", "Enable", "Source", "Dest", "Mnemonic", "An_attribute_name_longer_than_32_characters"};
 constexpr AttributeColumns kColumns{kNames};
