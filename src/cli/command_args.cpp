@@ -1,7 +1,5 @@
 #include "cli/command_args.h"
 
-#include "core/formats/formats.h"
-
 namespace orv::cli {
 
 std::optional<ProductType> parse_product_type(std::string_view text) {
