@@ -263,10 +263,8 @@ EchoResult icmp_echo(std::string_view host, const EchoOptions& options) {
 
 #else
 
-EchoResult icmp_echo(std::string_view host, const EchoOptions&) {
-  EchoResult r = socket_refused(0, 0);
-  r.outcome = EchoOutcome::NoSocket;
-  r.text = kTextPingNoSocket;
+EchoResult icmp_echo(std::string_view, const EchoOptions&) {
+  EchoResult r = socket_refused(0, 0);  // NoSocket, kTextPingNoSocket
   r.suffix = "ICMP echo is not available on this platform";
   r.detail = "cannot ping: " + r.suffix;
   return r;
