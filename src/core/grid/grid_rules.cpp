@@ -136,12 +136,7 @@ PastePlan plan_paste(const CellBlock& block, const PasteTarget& target,
   plan.row = target.first_row;
   plan.column = column;
   plan.cells.reserve(static_cast<std::size_t>(lines));
-  std::vector<std::string> first_line;
-  for (int i = 0; i < lines; ++i) {
-    if (fill && i > 0) {
-      plan.cells.push_back(first_line);
-      continue;
-    }
+  for (int i = 0; i < static_cast<int>(block.size()); ++i) {
     const auto& source = block[static_cast<std::size_t>(i)];
     std::vector<std::string> line;
     for (std::size_t j = static_cast<std::size_t>(skip); j < source.size(); ++j) {
@@ -158,8 +153,11 @@ PastePlan plan_paste(const CellBlock& block, const PasteTarget& target,
       }
       line.push_back(std::move(*text));
     }
-    if (fill) first_line = line;
     plan.cells.push_back(std::move(line));
+  }
+  if (fill) {
+    const std::vector<std::string> first = plan.cells.front();
+    plan.cells.resize(static_cast<std::size_t>(lines), first);
   }
   return plan;
 }
