@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "core/knx/knx_access.h"
 #include "core/projects/projects.h"
 #include "gui/app_context.h"
@@ -170,9 +172,11 @@ void CheckAll1024(benchmark::State& state) {
 }
 BENCHMARK(CheckAll1024)->Unit(benchmark::kMillisecond);
 
-// Keeps the time per iteration of every benchmark for the ratios.
+// Keeps the time per iteration of every benchmark for the ratios. A reporter of one's own is not
+// told --benchmark_color: it colours its table only on a terminal.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
+  RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
       if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
