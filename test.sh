@@ -45,9 +45,10 @@ cmake --build --preset debug
 ctest --preset debug -j2 "$@"
 
 # The files of the last commit (of a merge: all that it brings to the first parent) and any
-# uncommitted change; the debug tree gives the compile commands. Every file takes about ORV_TIDY_ALL
-# minutes on 2 cores: ORVENDAL_LINT_SINCE=all asks for them, ORVENDAL_LINT_SINCE=BASE for the
-# files changed since the commit BASE. Without the last commit's parent (a shallow clone), all.
+# uncommitted change; the debug tree gives the compile commands. Every file (some 150, 3 to 9 s of
+# CPU each, a window's the most) takes about a quarter of an hour of CPU: ORVENDAL_LINT_SINCE=all
+# asks for them, ORVENDAL_LINT_SINCE=BASE for the files changed since the commit BASE. Without
+# the last commit's parent (a shallow clone), all.
 step "clang-tidy"
 lint_since=${ORVENDAL_LINT_SINCE:-}
 if [ -z "$lint_since" ] && git rev-parse -q --verify 'HEAD^1^{commit}' >/dev/null 2>&1; then

@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "core/knx/knx_access.h"
 #include "core/projects/projects.h"
 #include "gui/app_context.h"
@@ -170,9 +172,11 @@ void CheckAll1024(benchmark::State& state) {
 }
 BENCHMARK(CheckAll1024)->Unit(benchmark::kMillisecond);
 
-// Keeps the time per iteration of every benchmark for the ratios.
+// Keeps the time per iteration of every benchmark for the ratios. A reporter of one's own is not
+// told --benchmark_color: it colours its table only on a terminal.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
+  RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
       if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
@@ -201,30 +205,26 @@ int main(int argc, char** argv) {
     const auto y = t.find(b);
     return x == t.end() || y == t.end() || y->second <= 0 ? -1.0 : x->second / y->second;
   };
-  const double show = ratio("Show1024", "ShowEmpty");
-  const double check = ratio("Validate1024", "Show1024");
-  const double undo = ratio("UndoPaste1024", "Show1024");
-  const double check_all = ratio("CheckAll1024", "Show1024");
+  // Each ratio, its target and whether the target is a strict bound ("below 1").
+  struct Target {
+    const char* measured;
+    const char* base;
+    double limit;
+    bool strict;
+  };
+  const Target targets[] = {{"UndoPaste1024", "Show1024", 1.0, false},
+                            {"CheckAll1024", "Show1024", 1.0, false},
+                            {"Show1024", "ShowEmpty", 3.0, false},
+                            {"Validate1024", "Show1024", 1.0, true}};
   int status = 0;
-  if (undo >= 0) {
-    std::printf("ratio UndoPaste1024/Show1024 = %.2f (target <= 1)%s\n", undo,
-                undo <= 1.0 ? "" : "  MISSED");
-    if (undo > 1.0) status = 2;
-  }
-  if (check_all >= 0) {
-    std::printf("ratio CheckAll1024/Show1024  = %.2f (target <= 1)%s\n", check_all,
-                check_all <= 1.0 ? "" : "  MISSED");
-    if (check_all > 1.0) status = 2;
-  }
-  if (show >= 0) {
-    std::printf("ratio Show1024/ShowEmpty     = %.2f (target <= 3)%s\n", show,
-                show <= 3.0 ? "" : "  MISSED");
-    if (show > 3.0) status = 2;
-  }
-  if (check >= 0) {
-    std::printf("ratio Validate1024/Show1024  = %.2f (target < 1)%s\n", check,
-                check < 1.0 ? "" : "  MISSED");
-    if (check >= 1.0) status = 2;
+  for (const Target& target : targets) {
+    const double r = ratio(target.measured, target.base);
+    if (r < 0) continue;
+    const bool met = target.strict ? r < target.limit : r <= target.limit;
+    const std::string name = std::string(target.measured) + "/" + target.base;
+    std::printf("ratio %-22s = %.2f (target %s %g)%s\n", name.c_str(), r,
+                target.strict ? "<" : "<=", target.limit, met ? "" : "  MISSED");
+    if (!met) status = 2;
   }
   return status;
 }

@@ -34,4 +34,5 @@ grep -qF -- '--address "127.0.0.300" is not an IPv4 address' "$WORK/err.log" \
 
 "$ORV_BIN/gateway-sim" --help > "$WORK/help.log" || fail "--help did not end with 0"
 grep -qF -- "--flash FILE" "$WORK/help.log" || fail "--help does not list --flash"
+grep -qF -- "--version" "$WORK/help.log" || fail "--help does not list --version"
 echo "usage errors and help as expected"

@@ -44,7 +44,8 @@ constexpr const char* kUsage =
     "  --duplicate P         deliver each incoming datagram twice with probability P\n"
     "  --seed S              seed of the fault injection (default 1)\n"
     "  --corrupt-reads       change one byte of every read (to show read-back checks)\n"
-    "  --verbose             log every datagram decision\n";
+    "  --verbose             log every datagram decision\n"
+    "  --version             print the version and end\n";
 
 bool parse_number(std::string_view text, unsigned long long max, unsigned long long& out) {
   if (text.empty()) return false;
