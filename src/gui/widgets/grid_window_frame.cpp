@@ -211,6 +211,24 @@ int cell_width(const QWidget* grid, const QString& sample, bool list) {
   return grid->fontMetrics().horizontalAdvance(sample) + (list ? 30 : 14);
 }
 
+namespace {
+
+// `command` (Insert_Row, Delete_Row) at the first of rows first..last, once per row, as one step
+// to undo.
+void repeat_at_first_row(AccessGrid* grid, int first, int last,
+                         void (*command)(AccessTable&, int)) {
+  AccessTable& table = grid->table();
+  grid->grid_model()->change_rows(
+      first, table.row_count(),
+      [&] {
+        for (int i = first; i <= last; ++i)
+          command(table, first);
+      },
+      false);
+}
+
+}  // namespace
+
 void delete_grid_row(QWidget* window, const AppContext& ctx, AccessGrid* grid,
                      const QString& question) {
   int first = 0;
@@ -220,28 +238,14 @@ void delete_grid_row(QWidget* window, const AppContext& ctx, AccessGrid* grid,
   QString rows = QString::number(first);
   if (last > first) rows += ctx.text(kRowsAfterEndTo) + QString::number(last);
   if (!window_prompter(ctx).question(window, question + rows)) return;
-  AccessTable& table = grid->table();
-  grid->grid_model()->change_rows(
-      first, table.row_count(),
-      [&] {
-        for (int i = first; i <= last; ++i)
-          Delete_Row(table, first);
-      },
-      false);
+  repeat_at_first_row(grid, first, last, Delete_Row);
 }
 
 void insert_grid_rows(AccessGrid* grid) {
   int first = 0;
   int last = 0;
   grid->selected_rows(first, last);
-  AccessTable& table = grid->table();
-  grid->grid_model()->change_rows(
-      first, table.row_count(),
-      [&] {
-        for (int i = first; i <= last; ++i)
-          Insert_Row(table, first);
-      },
-      false);
+  repeat_at_first_row(grid, first, last, Insert_Row);
 }
 
 void paste_grid_row(QWidget* window, const AppContext& ctx, AccessGrid* grid, bool copied_here) {
