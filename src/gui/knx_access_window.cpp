@@ -1,8 +1,10 @@
 #include "gui/knx_access_window.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QStyle>
+#include <QVBoxLayout>
 
 #include "core/grid/row_commands.h"
 #include "core/text/window_captions.h"

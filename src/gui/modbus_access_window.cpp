@@ -1,5 +1,6 @@
 #include "gui/modbus_access_window.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QStyle>
