@@ -178,7 +178,7 @@ void TFKNXAccess::FormShow() {
   ACG_KNX_in_Write->scrollToTop();
   ACG_KNX_in_Write->setFocus();
 
-  ACG_KNX_in_Write->grid_model()->set_modified(false);
+  ACG_KNX_in_Write->grid_model()->set_unmodified();
   LB_Errors->clear();
   LB_Errors->hide();
   if (load.error) load_messages_.error(QString::fromStdString(load.error->message));
@@ -244,7 +244,7 @@ void TFKNXAccess::Btn_OKClick() {
     prompter().error(this, file_error_text(ctx_, *saved));
     return;
   }
-  ACG_KNX_in_Write->grid_model()->set_modified(false);
+  ACG_KNX_in_Write->grid_model()->set_unmodified();
   accept();
 }
 

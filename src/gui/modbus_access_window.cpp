@@ -195,8 +195,8 @@ void ModbusAccessWindow::FormShow() {
   Copy_Marks.clear();
   ACG_Modbus_Read->setFocus();
 
-  ACG_Modbus_Read->grid_model()->set_modified(false);
-  ACG_Modbus_Write->grid_model()->set_modified(false);
+  ACG_Modbus_Read->grid_model()->set_unmodified();
+  ACG_Modbus_Write->grid_model()->set_unmodified();
   LB_Errors->clear();
   LB_Errors->hide();
   if (load.error) load_messages_.error(QString::fromStdString(load.error->message));
@@ -272,8 +272,8 @@ void ModbusAccessWindow::Btn_OKClick() {
     prompter().error(this, file_error_text(ctx_, *saved));
     return;
   }
-  ACG_Modbus_Read->grid_model()->set_modified(false);
-  ACG_Modbus_Write->grid_model()->set_modified(false);
+  ACG_Modbus_Read->grid_model()->set_unmodified();
+  ACG_Modbus_Write->grid_model()->set_unmodified();
   accept();
 }
 

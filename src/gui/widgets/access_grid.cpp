@@ -195,8 +195,7 @@ bool AccessGridModel::modified() const {
   return !undo_stack_->isClean();
 }
 
-void AccessGridModel::set_modified(bool modified) {
-  if (modified) return;
+void AccessGridModel::set_unmodified() {
   undo_stack_->clear();
   undo_stack_->setClean();
 }

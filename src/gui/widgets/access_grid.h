@@ -63,11 +63,11 @@ class AccessGridModel : public QAbstractTableModel {
   void put_rows(int first, const std::vector<std::string>& cells, bool report = true);
   // Every change since the loading, to undo and redo (Ctrl+Z, Ctrl+Y).
   QUndoStack* undo_stack() const { return undo_stack_; }
-  // Whether the table differs from its state at set_modified(false) (a loading or a save):
-  // undoing every change makes it unchanged again.
+  // Whether the table differs from its state at set_unmodified() (a loading or a save): undoing
+  // every change makes it unchanged again.
   bool modified() const;
-  // false: the current state is the loaded one, and the steps before it are forgotten.
-  void set_modified(bool modified);
+  // The current state becomes the unchanged one, and the steps before it are forgotten.
+  void set_unmodified();
   // Repaints column `column` of every row (a renumbering of column 0).
   void column_changed(int column);
 
