@@ -22,31 +22,31 @@ namespace {
 using knx::kColumnCount;
 using knx::kRowCount;
 
-std::vector<GridCellKind> grid_kinds() {
-  std::vector<GridCellKind> kinds;
+std::vector<ColumnKind> grid_kinds() {
+  std::vector<ColumnKind> kinds;
   for (knx::CellKind k : knx::kColumnKinds) {
     switch (k) {
       case knx::CellKind::Computed:
-        kinds.push_back(GridCellKind::RowNumber);
+        kinds.push_back(ColumnKind::RowNumber);
         break;
       case knx::CellKind::CheckBox:
-        kinds.push_back(GridCellKind::CheckBox);
+        kinds.push_back(ColumnKind::CheckBox);
         break;
       case knx::CellKind::FreeText:
-        kinds.push_back(GridCellKind::Text);
+        kinds.push_back(ColumnKind::Text);
         break;
       case knx::CellKind::ListFree:
-        kinds.push_back(GridCellKind::ListFree);
+        kinds.push_back(ColumnKind::ListFree);
         break;
       case knx::CellKind::PickList:
-        kinds.push_back(GridCellKind::PickList);
+        kinds.push_back(ColumnKind::List);
         break;
     }
   }
   // Numbers are typed as they stand; the Position list is only a help.
   for (int c : {knx::ColPollTime, knx::ColLength, knx::ColTimeOut})
-    kinds[static_cast<std::size_t>(c)] = GridCellKind::Integer;
-  kinds[knx::ColPosition] = GridCellKind::IntegerList;
+    kinds[static_cast<std::size_t>(c)] = ColumnKind::Integer;
+  kinds[knx::ColPosition] = ColumnKind::IntegerList;
   return kinds;
 }
 

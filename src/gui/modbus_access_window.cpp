@@ -20,24 +20,24 @@ namespace orv::gui {
 
 namespace {
 
-GridCellKind grid_kind(const ModbusColumn& column) {
+ColumnKind grid_kind(const ModbusColumn& column) {
   switch (column.kind) {
     case ModbusCellKind::CheckBox:
-      return GridCellKind::CheckBox;
+      return ColumnKind::CheckBox;
     case ModbusCellKind::TypeList:
-      return GridCellKind::PickList;
+      return ColumnKind::List;
     case ModbusCellKind::PositionList:
     case ModbusCellKind::BitList:
       // Numbers are typed as they stand; the list is only a help.
-      return GridCellKind::IntegerList;
+      return ColumnKind::IntegerList;
     case ModbusCellKind::Text:
       break;
   }
   for (std::string_view number :
        {"Port", "Slave_ID", "Address", "NPoint", "PollTime", "MaxError"}) {
-    if (column.attribute == number) return GridCellKind::Integer;
+    if (column.attribute == number) return ColumnKind::Integer;
   }
-  return GridCellKind::Text;
+  return ColumnKind::Text;
 }
 
 QString view(std::string_view s) {
@@ -101,7 +101,7 @@ ModbusAccessWindow::ModbusAccessWindow(AppContext& ctx, ModbusMaster master,
 
 AccessGrid* ModbusAccessWindow::make_grid(ModbusList list, QWidget* page) {
   const ModbusTableLayout& layout = modbus_layout(master_, list);
-  std::vector<GridCellKind> kinds{GridCellKind::RowNumber};
+  std::vector<ColumnKind> kinds{ColumnKind::RowNumber};
   for (const ModbusColumn& c : layout.columns)
     kinds.push_back(grid_kind(c));
   auto* grid = new AccessGrid(kModbusMaxRequests, kinds, page);

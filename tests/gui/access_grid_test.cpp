@@ -45,9 +45,8 @@ class AccessGridTest : public QObject {
  private slots:
   void init() {
     grid = std::make_unique<AccessGrid>(
-        20, std::vector<GridCellKind>{GridCellKind::RowNumber, GridCellKind::CheckBox,
-                                      GridCellKind::Text, GridCellKind::ListFree,
-                                      GridCellKind::PickList, GridCellKind::Text});
+        20, std::vector<ColumnKind>{ColumnKind::RowNumber, ColumnKind::CheckBox, ColumnKind::Text,
+                                    ColumnKind::ListFree, ColumnKind::List, ColumnKind::Text});
     grid->grid_model()->set_choices(kFree, {"Read", "Write"});
     grid->grid_model()->set_choices(kPick, {"System", "Urgent", "Normal", "Low"});
     grid->set_headers({"N", "Enable", "Source", "APCI", "Priority", "Mnemonic"});
