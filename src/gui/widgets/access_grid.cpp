@@ -24,7 +24,7 @@
 #include <limits>
 #include <utility>
 
-#include "core/formats/formats.h"
+#include "core/grid/enable_cell.h"
 #include "gui/widgets/document_text_input.h"
 
 namespace orv::gui {
@@ -37,10 +37,6 @@ std::vector<int> check_columns_of(const std::vector<ColumnKind>& kinds) {
     if (kinds[c] == ColumnKind::CheckBox) out.push_back(static_cast<int>(c));
   }
   return out;
-}
-
-bool is_checked(const std::string& text) {
-  return equals_upper(trim(text), "Y");
 }
 
 bool is_list(ColumnKind kind) {
@@ -233,7 +229,7 @@ void AccessGridModel::edit_cell(int row, int column, const QString& text) {
 void AccessGridModel::toggle(int row, int column) {
   if (kind(column) != ColumnKind::CheckBox) return;
   edit_cell(row, column,
-            is_checked(table_.cell(row, column)) ? QStringLiteral("N") : QStringLiteral("Y"));
+            is_enabled_cell(table_.cell(row, column)) ? QStringLiteral("N") : QStringLiteral("Y"));
 }
 
 CellBlock AccessGridModel::block(int first_row, int last_row, int first_column,
@@ -301,7 +297,7 @@ void AccessGridModel::set_enable_column(int column, const QString& off_mark) {
 }
 
 bool AccessGridModel::row_enabled(int row) const {
-  return enable_column_ < 0 || is_checked(table_.cell(row, enable_column_));
+  return enable_column_ < 0 || is_enabled_cell(table_.cell(row, enable_column_));
 }
 
 int AccessGridModel::rowCount(const QModelIndex& parent) const {
@@ -336,7 +332,7 @@ QVariant AccessGridModel::data(const QModelIndex& index, int role) const {
       return QString::fromStdString(table_.cell(row, index.column()));
     case Qt::CheckStateRole:
       if (k != ColumnKind::CheckBox) return {};
-      return is_checked(table_.cell(row, index.column())) ? Qt::Checked : Qt::Unchecked;
+      return is_enabled_cell(table_.cell(row, index.column())) ? Qt::Checked : Qt::Unchecked;
     case Qt::TextAlignmentRole:
       if (k == ColumnKind::RowNumber) return int(Qt::AlignRight | Qt::AlignVCenter);
       if (k == ColumnKind::CheckBox) return int(Qt::AlignCenter);
