@@ -760,17 +760,13 @@ void AccessGrid::paste_block() {
             filled[static_cast<std::size_t>(r - r0)][static_cast<std::size_t>(c - c0)];
         out = table().cell(r, c);
         if (c == 0 || !selectionModel()->isSelected(model_->index(r - 1, c))) continue;
-        std::optional<std::string> text =
-            pasted_cell_text(block[0][0], rules[static_cast<std::size_t>(c)]);
-        if (!text) {
-          const ColumnKind kind = rules[static_cast<std::size_t>(c)].kind;
-          refuse({kind == ColumnKind::CheckBox ? kPasteNotCheckWord
-                  : kind == ColumnKind::List   ? kPasteNotInList
-                                               : kPasteNotInteger,
-                  r, c, block[0][0]});
+        PastePlan cell =
+            plan_paste(block, PasteTarget{r, r, c, false}, rules, model_->grid_row_count());
+        if (cell.refusal) {
+          refuse(*cell.refusal);
           return;
         }
-        out = std::move(*text);
+        out = std::move(cell.cells[0][0]);
       }
     }
     model_->paste_block(r0, c0, filled);
