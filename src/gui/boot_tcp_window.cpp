@@ -1,10 +1,12 @@
 #include "gui/boot_tcp_window.h"
 
 #include <QCheckBox>
+#include <QHideEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QShowEvent>
 
 #include "core/text/window_captions.h"
 #include "core/update/valid_ip.h"
