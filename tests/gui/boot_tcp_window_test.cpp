@@ -42,6 +42,16 @@ const QString kCheckAddress = QStringLiteral("Error!!! Check the Ip Address");
 const QString kNotPermitted = QStringLiteral("Ping not permitted!");
 const QString kNotInNetwork = QStringLiteral("Device not found in network");
 
+// Shows the window and presses Ping on a.b.c.d, answered by `held`: the ping runs until
+// held.release().
+void start_held_ping(Rig& rig, test::HeldEchoClient& held, const QString& a, const QString& b,
+                     const QString& c, const QString& d) {
+  rig.shell.ctx.services.echo = &held;
+  rig.show();
+  rig.type_address(a, b, c, d);
+  QTest::mouseClick(rig.window->Btn_Ping, Qt::LeftButton);
+}
+
 QString screenshot_dir() {
   const QString dir = qEnvironmentVariable("ORVENDAL_SCREENSHOT_DIR");
   return dir.isEmpty() ? QStringLiteral(ORVENDAL_SCREENSHOT_DIR) : dir;
@@ -274,10 +284,7 @@ class BootTcpWindowTest : public QObject {
   void buttonsDisabledWhileAPingRunsAndTheWindowStaysResponsive() {
     Rig rig;
     test::HeldEchoClient held;
-    rig.shell.ctx.services.echo = &held;
-    rig.show();
-    rig.type_address("127", "0", "0", "1");
-    QTest::mouseClick(rig.window->Btn_Ping, Qt::LeftButton);
+    start_held_ping(rig, held, "127", "0", "0", "1");
     QVERIFY(rig.window->ping_running());
     QVERIFY(!rig.window->Btn_Ping->isEnabled());
     QVERIFY(!rig.window->Btn_Next->isEnabled());
@@ -534,10 +541,7 @@ class BootTcpWindowTest : public QObject {
     rig.shell.main().Change_Language();
 
     test::HeldEchoClient held;
-    rig.shell.ctx.services.echo = &held;
-    rig.show();
-    rig.type_address("127", "0", "0", "1");
-    QTest::mouseClick(rig.window->Btn_Ping, Qt::LeftButton);
+    start_held_ping(rig, held, "127", "0", "0", "1");
     QCOMPARE(rig.window->LPing->text(),
              QStringLiteral("Ping an 127.0.0.1\u00a0\u2026\u00a00\u00a0s"));
     held.release(socket_refused(EACCES, EPERM));
@@ -567,10 +571,7 @@ class BootTcpWindowTest : public QObject {
   void screenshotsOfTheWaitAndTheResults() {
     Rig rig;
     test::HeldEchoClient held;
-    rig.shell.ctx.services.echo = &held;
-    rig.show();
-    rig.type_address("127", "255", "255", "205");
-    QTest::mouseClick(rig.window->Btn_Ping, Qt::LeftButton);
+    start_held_ping(rig, held, "127", "255", "255", "205");
     rig.clock.now += 7400;
     held.release(EchoResult{});
     const QString pinging = rig.window->LPing->text();
