@@ -23,12 +23,14 @@
 #include "gui/echo.h"
 #include "gui/main_window.h"
 #include "support/fakes.h"
+#include "support/screenshots.h"
 #include "support/update_fakes.h"
 
 using namespace orv;
 using namespace orv::gui;
 using orv::gui::test::FakePingClock;
 using orv::gui::test::RecordingProcessStarter;
+using orv::gui::test::save_screenshot;
 using orv::gui::test::ScriptedEchoClient;
 using orv::gui::test::TestShell;
 using Rig = orv::gui::test::UpdateRig;
@@ -50,19 +52,6 @@ void start_held_ping(Rig& rig, test::HeldEchoClient& held, const QString& a, con
   rig.show();
   rig.type_address(a, b, c, d);
   QTest::mouseClick(rig.window->Btn_Ping, Qt::LeftButton);
-}
-
-QString screenshot_dir() {
-  const QString dir = qEnvironmentVariable("ORVENDAL_SCREENSHOT_DIR");
-  return dir.isEmpty() ? QStringLiteral(ORVENDAL_SCREENSHOT_DIR) : dir;
-}
-
-void save_screenshot(QWidget* window, const QString& name) {
-  QVERIFY(QTest::qWaitForWindowExposed(window));
-  QCoreApplication::processEvents();
-  QDir().mkpath(screenshot_dir());
-  const QString path = QDir(screenshot_dir()).filePath(name + QStringLiteral(".png"));
-  QVERIFY2(window->grab().save(path), qPrintable(path));
 }
 
 }  // namespace
