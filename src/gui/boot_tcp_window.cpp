@@ -47,10 +47,6 @@ int result_text(const StartResult& result) {
   }
 }
 
-QString from_utf8(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 }  // namespace
 
 const QColor TFBootTCP::kFoundColor(0, 128, 0);
@@ -168,7 +164,7 @@ TFBootTCP::TFBootTCP(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(c
 
 void TFBootTCP::FormCreate() {
   const ProductInfo& info = product(ctx_.product_type);
-  L_SW_Code->setText(from_utf8(info.sw_code));
+  L_SW_Code->setText(QString::fromUtf8(info.sw_code));
   setFixedSize(kClientWidth, kClientHeight);
   for (QLineEdit* edit : {E_IP1, E_IP2, E_IP3, E_IP4})
     edit->setText(QStringLiteral("0"));
@@ -208,7 +204,7 @@ void TFBootTCP::FormShow() {
   }
   // 3. The device of the product type after text 58, with a blank between them.
   const ProductInfo& info = product(ctx_.product_type);
-  L_IP_Address->setText(ctx_.text(58) + QStringLiteral(" ") + from_utf8(info.device_name));
+  L_IP_Address->setText(ctx_.text(58) + QStringLiteral(" ") + QString::fromUtf8(info.device_name));
   // 4. A new ping is needed; the check boxes keep their state.
   Esegui_Ping = false;
   ping_running_ = false;

@@ -54,7 +54,7 @@ template <std::size_t N>
 QStringList to_list(const std::array<std::string_view, N>& items) {
   QStringList out;
   for (std::string_view s : items)
-    out.append(QString::fromUtf8(s.data(), qsizetype(s.size())));
+    out.append(QString::fromUtf8(s));
   return out;
 }
 

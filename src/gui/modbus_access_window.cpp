@@ -40,10 +40,6 @@ ColumnKind grid_kind(const ModbusColumn& column) {
   return ColumnKind::Text;
 }
 
-QString view(std::string_view s) {
-  return QString::fromUtf8(s.data(), qsizetype(s.size()));
-}
-
 QStringList numbers(int count) {
   QStringList out;
   out.reserve(count);
@@ -113,7 +109,7 @@ AccessGrid* ModbusAccessWindow::make_grid(ModbusList list, QWidget* page) {
   grid->table().reset({{enable, "Y"}});
   QStringList types;
   for (std::string_view t : layout.type_items)
-    types.append(view(t));
+    types.append(QString::fromUtf8(t));
 
   const int check = style()->pixelMetric(QStyle::PM_IndicatorWidth) + 22;
   std::vector<int> widths{cell_width(grid, QStringLiteral("512"))};
