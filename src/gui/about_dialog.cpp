@@ -10,13 +10,6 @@
 #include "gui/widgets/default_button.h"
 
 namespace orv::gui {
-namespace {
-
-QString from_view(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-}  // namespace
 
 TFAbout::TFAbout(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
   make_fixed_window(this, QStringLiteral("FAbout"));
@@ -87,10 +80,10 @@ void TFAbout::FormShow() {
   Image2->show();
   Label4->show();
   const ProductInfo& info = product(ctx_.product_type);
-  Label2->setText(from_view(info.sw_desc));
-  Label9->setText(from_view(info.sw_code));
-  Label10->setText(from_view(info.version));
-  Label12->setText(from_view(info.manual_code));
+  Label2->setText(QString::fromUtf8(info.sw_desc));
+  Label9->setText(QString::fromUtf8(info.sw_code));
+  Label10->setText(QString::fromUtf8(info.version));
+  Label12->setText(QString::fromUtf8(info.manual_code));
   if (is_brand(ctx_.product_type)) {
     I_Quorvan->show();
     Image2->hide();

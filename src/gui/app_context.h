@@ -22,7 +22,7 @@ class ProcessStarter;  // starts the updater and waits for it
 class HttpGetter;      // the version check's one GET
 
 struct Services {
-  Prompter* prompter = nullptr;
+  Prompter* prompter = nullptr;  // nullptr: the real message boxes (window_prompter)
   UrlOpener* opener = nullptr;
   EchoClient* echo = nullptr;
   ProcessStarter* process = nullptr;

@@ -1,10 +1,12 @@
 #include "gui/boot_tcp_window.h"
 
 #include <QCheckBox>
+#include <QHideEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QShowEvent>
 
 #include "core/text/window_captions.h"
 #include "core/update/valid_ip.h"
@@ -43,10 +45,6 @@ int result_text(const StartResult& result) {
     default:
       return 1828;  // followed by the code and text 1829
   }
-}
-
-QString from_utf8(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 }  // namespace
@@ -166,7 +164,7 @@ TFBootTCP::TFBootTCP(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(c
 
 void TFBootTCP::FormCreate() {
   const ProductInfo& info = product(ctx_.product_type);
-  L_SW_Code->setText(from_utf8(info.sw_code));
+  L_SW_Code->setText(QString::fromUtf8(info.sw_code));
   setFixedSize(kClientWidth, kClientHeight);
   for (QLineEdit* edit : {E_IP1, E_IP2, E_IP3, E_IP4})
     edit->setText(QStringLiteral("0"));
@@ -206,7 +204,7 @@ void TFBootTCP::FormShow() {
   }
   // 3. The device of the product type after text 58, with a blank between them.
   const ProductInfo& info = product(ctx_.product_type);
-  L_IP_Address->setText(ctx_.text(58) + QStringLiteral(" ") + from_utf8(info.device_name));
+  L_IP_Address->setText(ctx_.text(58) + QStringLiteral(" ") + QString::fromUtf8(info.device_name));
   // 4. A new ping is needed; the check boxes keep their state.
   Esegui_Ping = false;
   ping_running_ = false;
@@ -428,7 +426,7 @@ void TFBootTCP::Btn_UpdateClick() {
   hide_update_result();
   // A file that could not be written would hand the updater stale parameters: nothing starts.
   if (!Compile_XML_Parameter()) return;
-  // Started without --close-on-success: the updater's window stays until the user closes it.
+  // The updater's window stays until the user closes it.
   last_start_ = Start_Program(ctx_, this, updater_program(ctx_), QStringList(), 0);
   has_last_start_ = true;
   show_update_result(last_start_);

@@ -1,8 +1,10 @@
 #include "gui/knx_access_window.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QStyle>
+#include <QVBoxLayout>
 
 #include "core/grid/row_commands.h"
 #include "core/text/window_captions.h"
@@ -20,31 +22,31 @@ namespace {
 using knx::kColumnCount;
 using knx::kRowCount;
 
-std::vector<GridCellKind> grid_kinds() {
-  std::vector<GridCellKind> kinds;
+std::vector<ColumnKind> grid_kinds() {
+  std::vector<ColumnKind> kinds;
   for (knx::CellKind k : knx::kColumnKinds) {
     switch (k) {
       case knx::CellKind::Computed:
-        kinds.push_back(GridCellKind::RowNumber);
+        kinds.push_back(ColumnKind::RowNumber);
         break;
       case knx::CellKind::CheckBox:
-        kinds.push_back(GridCellKind::CheckBox);
+        kinds.push_back(ColumnKind::CheckBox);
         break;
       case knx::CellKind::FreeText:
-        kinds.push_back(GridCellKind::Text);
+        kinds.push_back(ColumnKind::Text);
         break;
       case knx::CellKind::ListFree:
-        kinds.push_back(GridCellKind::ListFree);
+        kinds.push_back(ColumnKind::ListFree);
         break;
       case knx::CellKind::PickList:
-        kinds.push_back(GridCellKind::PickList);
+        kinds.push_back(ColumnKind::List);
         break;
     }
   }
   // Numbers are typed as they stand; the Position list is only a help.
   for (int c : {knx::ColPollTime, knx::ColLength, knx::ColTimeOut})
-    kinds[static_cast<std::size_t>(c)] = GridCellKind::Integer;
-  kinds[knx::ColPosition] = GridCellKind::IntegerList;
+    kinds[static_cast<std::size_t>(c)] = ColumnKind::Integer;
+  kinds[knx::ColPosition] = ColumnKind::IntegerList;
   return kinds;
 }
 
@@ -52,7 +54,7 @@ template <std::size_t N>
 QStringList to_list(const std::array<std::string_view, N>& items) {
   QStringList out;
   for (std::string_view s : items)
-    out.append(QString::fromUtf8(s.data(), qsizetype(s.size())));
+    out.append(QString::fromUtf8(s));
   return out;
 }
 
@@ -176,7 +178,7 @@ void TFKNXAccess::FormShow() {
   ACG_KNX_in_Write->scrollToTop();
   ACG_KNX_in_Write->setFocus();
 
-  ACG_KNX_in_Write->grid_model()->set_modified(false);
+  ACG_KNX_in_Write->grid_model()->set_unmodified();
   LB_Errors->clear();
   LB_Errors->hide();
   if (load.error) load_messages_.error(QString::fromStdString(load.error->message));
@@ -242,7 +244,7 @@ void TFKNXAccess::Btn_OKClick() {
     prompter().error(this, file_error_text(ctx_, *saved));
     return;
   }
-  ACG_KNX_in_Write->grid_model()->set_modified(false);
+  ACG_KNX_in_Write->grid_model()->set_unmodified();
   accept();
 }
 

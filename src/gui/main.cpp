@@ -19,7 +19,6 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(QStringLiteral("Orvendal"));
   QApplication::setFont(orv::gui::window_font());
 
-  orv::gui::MessageBoxPrompter prompter;
   orv::gui::DesktopUrlOpener opener;
   orv::gui::NetworkHttpGetter http;
   orv::gui::SystemEchoClient echo;
@@ -30,8 +29,8 @@ int main(int argc, char** argv) {
   ctx.maker_url = orv::build::kMakerUrl;
   ctx.folders.program = orv::running_program_folder();
   ctx.decimal_separator = orv::Get_Decimal_Separator();
-  prompter.use_texts(&ctx.texts);  // box titles in the language the user chose
-  ctx.services.prompter = &prompter;
+  // No prompter: the windows show the real message boxes in the context's language
+  // (window_prompter).
   ctx.services.opener = &opener;
   ctx.services.http = &http;
   ctx.services.echo = &echo;

@@ -164,8 +164,8 @@ void TFOrvendaleFirmWare::FormCreate() {
   // 6. Product identity.
   const ProductInfo& info = product(ctx_.product_type);
   setWindowTitle(QString::fromStdString(main_title(ctx_.product_type)));
-  L_SW_Code->setText(QString::fromUtf8(info.sw_code.data(), std::ssize(info.sw_code)));
-  L_SW_Desc->setText(QString::fromUtf8(info.sw_desc.data(), std::ssize(info.sw_desc)));
+  L_SW_Code->setText(QString::fromUtf8(info.sw_code));
+  L_SW_Desc->setText(QString::fromUtf8(info.sw_desc));
   // 7. Texts of the remembered language.
   Load_Language(ctx_.texts, ctx_.folders.language, ctx_.settings.Current_Language);
   // 8. Reopen the remembered configuration.

@@ -1,5 +1,6 @@
 #include "gui/modbus_access_window.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QStyle>
@@ -19,28 +20,24 @@ namespace orv::gui {
 
 namespace {
 
-GridCellKind grid_kind(const ModbusColumn& column) {
+ColumnKind grid_kind(const ModbusColumn& column) {
   switch (column.kind) {
     case ModbusCellKind::CheckBox:
-      return GridCellKind::CheckBox;
+      return ColumnKind::CheckBox;
     case ModbusCellKind::TypeList:
-      return GridCellKind::PickList;
+      return ColumnKind::List;
     case ModbusCellKind::PositionList:
     case ModbusCellKind::BitList:
       // Numbers are typed as they stand; the list is only a help.
-      return GridCellKind::IntegerList;
+      return ColumnKind::IntegerList;
     case ModbusCellKind::Text:
       break;
   }
   for (std::string_view number :
        {"Port", "Slave_ID", "Address", "NPoint", "PollTime", "MaxError"}) {
-    if (column.attribute == number) return GridCellKind::Integer;
+    if (column.attribute == number) return ColumnKind::Integer;
   }
-  return GridCellKind::Text;
-}
-
-QString view(std::string_view s) {
-  return QString::fromUtf8(s.data(), qsizetype(s.size()));
+  return ColumnKind::Text;
 }
 
 QStringList numbers(int count) {
@@ -100,7 +97,7 @@ ModbusAccessWindow::ModbusAccessWindow(AppContext& ctx, ModbusMaster master,
 
 AccessGrid* ModbusAccessWindow::make_grid(ModbusList list, QWidget* page) {
   const ModbusTableLayout& layout = modbus_layout(master_, list);
-  std::vector<GridCellKind> kinds{GridCellKind::RowNumber};
+  std::vector<ColumnKind> kinds{ColumnKind::RowNumber};
   for (const ModbusColumn& c : layout.columns)
     kinds.push_back(grid_kind(c));
   auto* grid = new AccessGrid(kModbusMaxRequests, kinds, page);
@@ -112,7 +109,7 @@ AccessGrid* ModbusAccessWindow::make_grid(ModbusList list, QWidget* page) {
   grid->table().reset({{enable, "Y"}});
   QStringList types;
   for (std::string_view t : layout.type_items)
-    types.append(view(t));
+    types.append(QString::fromUtf8(t));
 
   const int check = style()->pixelMetric(QStyle::PM_IndicatorWidth) + 22;
   std::vector<int> widths{cell_width(grid, QStringLiteral("512"))};
@@ -194,8 +191,8 @@ void ModbusAccessWindow::FormShow() {
   Copy_Marks.clear();
   ACG_Modbus_Read->setFocus();
 
-  ACG_Modbus_Read->grid_model()->set_modified(false);
-  ACG_Modbus_Write->grid_model()->set_modified(false);
+  ACG_Modbus_Read->grid_model()->set_unmodified();
+  ACG_Modbus_Write->grid_model()->set_unmodified();
   LB_Errors->clear();
   LB_Errors->hide();
   if (load.error) load_messages_.error(QString::fromStdString(load.error->message));
@@ -271,8 +268,8 @@ void ModbusAccessWindow::Btn_OKClick() {
     prompter().error(this, file_error_text(ctx_, *saved));
     return;
   }
-  ACG_Modbus_Read->grid_model()->set_modified(false);
-  ACG_Modbus_Write->grid_model()->set_modified(false);
+  ACG_Modbus_Read->grid_model()->set_unmodified();
+  ACG_Modbus_Write->grid_model()->set_unmodified();
   accept();
 }
 

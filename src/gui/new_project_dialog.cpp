@@ -45,7 +45,7 @@ TFNew_Project::TFNew_Project(AppContext& ctx, QWidget* parent) : QDialog(parent)
 
 void TFNew_Project::FormCreate() {
   const ProductInfo& info = product(ctx_.product_type);
-  L_SW_Code->setText(QString::fromUtf8(info.sw_code.data(), std::ssize(info.sw_code)));
+  L_SW_Code->setText(QString::fromUtf8(info.sw_code));
   setFixedSize(331, 162);
   Set_Lang();
 }

@@ -70,7 +70,7 @@ TFOpenConf::TFOpenConf(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_
 
 void TFOpenConf::FormCreate() {
   const ProductInfo& info = product(ctx_.product_type);
-  L_SW_Code->setText(QString::fromUtf8(info.sw_code.data(), std::ssize(info.sw_code)));
+  L_SW_Code->setText(QString::fromUtf8(info.sw_code));
   setMinimumSize(260, 220);
   resize(377, 351);
   Set_Lang();

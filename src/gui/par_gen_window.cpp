@@ -122,10 +122,6 @@ void set_wrapped_caption(QCheckBox* check, const QString& caption) {
   check->setToolTip(text == caption ? QString() : caption);
 }
 
-QString from_utf8(std::string_view s) {
-  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
-
 // The element's definition in the group tables, for its list items.
 const ParGenElement* element_definition(std::string_view name) {
   for (int g = static_cast<int>(ParGenGroup::Knx); g <= static_cast<int>(ParGenGroup::Nmea2000);
@@ -247,7 +243,7 @@ QComboBox* TFParGen::make_list(QWidget* parent, const char* name, std::string_vi
   list->setEditable(false);
   if (const ParGenElement* e = element_definition(element)) {
     for (std::string_view item : e->items)
-      list->addItem(from_utf8(item));
+      list->addItem(QString::fromUtf8(item));
   }
   return list;
 }
@@ -557,7 +553,7 @@ std::vector<QGroupBox*> TFParGen::stacked_boxes() const {
 void TFParGen::FormCreate() {
   // 1. The software code.
   const ProductInfo* info = find_product(ctx_.product_type);
-  if (info != nullptr) L_SW_Code->setText(from_utf8(info->sw_code));
+  if (info != nullptr) L_SW_Code->setText(QString::fromUtf8(info->sw_code));
   // 2. Every box hidden; the product type's boxes and rows chosen.
   for (Box& b : boxes_)
     b.box->hide();

@@ -113,10 +113,7 @@ StartResult QProcessStarter::start_and_wait(QWidget* parent, const QString& prog
   QEventLoop loop;
   QTimer tick;
   tick.setInterval(100);
-  QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
-    show_elapsed();
-    if (clock.elapsed() >= limit_ms_) loop.quit();
-  });
+  QObject::connect(&tick, &QTimer::timeout, &loop, show_elapsed);
   QObject::connect(process, &QProcess::finished, &loop, &QEventLoop::quit);
   QTimer::singleShot(limit_ms_, &loop, &QEventLoop::quit);
   if (process->state() != QProcess::NotRunning) {

@@ -1,5 +1,6 @@
 #include "gui/services.h"
 
+#include <QAbstractButton>
 #include <QDesktopServices>
 #include <QMessageBox>
 #include <QUrl>

@@ -115,7 +115,7 @@ TFSoftOptions::TFSoftOptions(AppContext& ctx, TFOrvendaleFirmWare& main)
 void TFSoftOptions::FormCreate() {
   SL_Languages.clear();
   const ProductInfo& info = product(ctx_.product_type);
-  L_SW_Code->setText(QString::fromUtf8(info.sw_code.data(), std::ssize(info.sw_code)));
+  L_SW_Code->setText(QString::fromUtf8(info.sw_code));
   // The connection tab only in maker builds.
   PC_Options->setTabVisible(PC_Options->indexOf(TS_Con_Options), ctx_.product_type <= 1000);
   setFixedSize(500, 384);

@@ -45,9 +45,8 @@ class AccessGridTest : public QObject {
  private slots:
   void init() {
     grid = std::make_unique<AccessGrid>(
-        20, std::vector<GridCellKind>{GridCellKind::RowNumber, GridCellKind::CheckBox,
-                                      GridCellKind::Text, GridCellKind::ListFree,
-                                      GridCellKind::PickList, GridCellKind::Text});
+        20, std::vector<ColumnKind>{ColumnKind::RowNumber, ColumnKind::CheckBox, ColumnKind::Text,
+                                    ColumnKind::ListFree, ColumnKind::List, ColumnKind::Text});
     grid->grid_model()->set_choices(kFree, {"Read", "Write"});
     grid->grid_model()->set_choices(kPick, {"System", "Urgent", "Normal", "Low"});
     grid->set_headers({"N", "Enable", "Source", "APCI", "Priority", "Mnemonic"});
@@ -324,6 +323,37 @@ class AccessGridTest : public QObject {
     for (int r = 1; r <= 3; ++r)
       QCOMPARE(cell(r, kText), std::string("x"));
     QCOMPARE(cell(4, kText), std::string());
+  }
+
+  // Each selected cell takes the copied cell as its column stores it; one that cannot take it
+  // refuses the whole fill with its own reason.
+  void one_copied_cell_fills_each_column_in_its_form_or_nothing() {
+    std::vector<PasteRefusal> refused;
+    grid->on_paste_refused = [&refused](const PasteRefusal& r, const QString&) {
+      refused.push_back(r);
+    };
+    auto fill = [this](const char* text, int first_column, int last_column) {
+      QApplication::clipboard()->setText(QString::fromLatin1(text));
+      grid->selectionModel()->select(QItemSelection(grid->model()->index(1, first_column),
+                                                    grid->model()->index(2, last_column)),
+                                     QItemSelectionModel::ClearAndSelect);
+      QTest::keyClick(grid.get(), Qt::Key_V, Qt::ControlModifier);
+    };
+    fill("low", kPick, kPick);
+    QVERIFY(refused.empty());
+    QCOMPARE(cell(2, kPick), std::string("Low"));
+    QCOMPARE(cell(3, kPick), std::string("Low"));
+
+    fill("perhaps", kCheck, kText);
+    QCOMPARE(refused.size(), std::size_t{1});
+    QCOMPARE(refused[0].text, kPasteNotCheckWord);
+    QCOMPARE(refused[0].row, 2);
+    QCOMPARE(refused[0].column, kCheck);
+    QCOMPARE(refused[0].value, std::string("perhaps"));
+    for (int r = 2; r <= 3; ++r) {
+      QCOMPARE(cell(r, kCheck), std::string("Y"));
+      QCOMPARE(cell(r, kText), std::string());
+    }
   }
 
   void delete_empties_text_cells_and_leaves_check_boxes() {

@@ -13,18 +13,15 @@
 #include "gui/modbus_tcp_master_set_access_window.h"
 #include "gui/set_access_window.h"
 #include "gui/support/grid_fakes.h"
+#include "gui/support/screenshots.h"
 #include "gui/widgets/access_grid.h"
 
 using namespace orv;
 using namespace orv::gui;
 using orv::gui::test::GridContext;
+using orv::gui::test::save_screenshot;
 
 namespace {
-
-QString screenshot_dir() {
-  const QByteArray env = qgetenv("ORVENDAL_SCREENSHOT_DIR");
-  return env.isEmpty() ? QStringLiteral(ORVENDAL_SCREENSHOT_DIR) : QString::fromLocal8Bit(env);
-}
 
 // The test screen is small: the picture shows the window at the width it takes on a desktop.
 void widen(QWidget* window, int client_width, const std::vector<const AccessGrid*>& grids) {
@@ -32,12 +29,6 @@ void widen(QWidget* window, int client_width, const std::vector<const AccessGrid
   for (const AccessGrid* g : grids)
     needed = std::max(needed, g->needed_width() + 20);
   window->resize(needed, window->height());
-}
-
-void save(QWidget* window, const QString& name) {
-  QDir().mkpath(screenshot_dir());
-  const QString file = QDir(screenshot_dir()).filePath(name);
-  QVERIFY2(window->grab().save(file, "PNG"), qPrintable(file));
 }
 
 void set_row(AccessGrid* grid, int row, const std::vector<std::string>& cells) {
@@ -85,8 +76,8 @@ class AccessWindowsScreenshotTest : public QObject {
       widen(&w, 1205, {w.ACG_KNX_in_Write});
       fill_knx(w);
       QVERIFY(QTest::qWaitForWindowExposed(&w));
-      save(&w, italiano ? QStringLiteral("knx_access_italiano.png")
-                        : QStringLiteral("knx_access_english.png"));
+      save_screenshot(&w, italiano ? QStringLiteral("knx_access_italiano")
+                                   : QStringLiteral("knx_access_english"));
     }
   }
 
@@ -105,7 +96,7 @@ class AccessWindowsScreenshotTest : public QObject {
     w.Btn_CheckClick();
     QVERIFY(w.LB_Errors->isVisible());
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    save(&w, QStringLiteral("knx_access_check_list.png"));
+    save_screenshot(&w, QStringLiteral("knx_access_check_list"));
   }
 
   void modbus_rtu_master() {
@@ -129,9 +120,9 @@ class AccessWindowsScreenshotTest : public QObject {
     w.ACG_Modbus_Read->grid_model()->table_changed();
     w.ACG_Modbus_Write->grid_model()->table_changed();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    save(&w, QStringLiteral("modbus_rtu_read_english.png"));
+    save_screenshot(&w, QStringLiteral("modbus_rtu_read_english"));
     w.PageControl1->setCurrentIndex(1);
-    save(&w, QStringLiteral("modbus_rtu_write_english.png"));
+    save_screenshot(&w, QStringLiteral("modbus_rtu_write_english"));
   }
 
   void modbus_tcp_master() {
@@ -151,9 +142,9 @@ class AccessWindowsScreenshotTest : public QObject {
     w.ACG_Modbus_Read->grid_model()->table_changed();
     w.ACG_Modbus_Write->grid_model()->table_changed();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    save(&w, QStringLiteral("modbus_tcp_read_english.png"));
+    save_screenshot(&w, QStringLiteral("modbus_tcp_read_english"));
     w.PageControl1->setCurrentIndex(1);
-    save(&w, QStringLiteral("modbus_tcp_write_english.png"));
+    save_screenshot(&w, QStringLiteral("modbus_tcp_write_english"));
   }
 };
 

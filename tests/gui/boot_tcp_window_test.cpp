@@ -23,12 +23,14 @@
 #include "gui/echo.h"
 #include "gui/main_window.h"
 #include "support/fakes.h"
+#include "support/screenshots.h"
 #include "support/update_fakes.h"
 
 using namespace orv;
 using namespace orv::gui;
 using orv::gui::test::FakePingClock;
 using orv::gui::test::RecordingProcessStarter;
+using orv::gui::test::save_screenshot;
 using orv::gui::test::ScriptedEchoClient;
 using orv::gui::test::TestShell;
 using Rig = orv::gui::test::UpdateRig;
@@ -42,17 +44,14 @@ const QString kCheckAddress = QStringLiteral("Error!!! Check the Ip Address");
 const QString kNotPermitted = QStringLiteral("Ping not permitted!");
 const QString kNotInNetwork = QStringLiteral("Device not found in network");
 
-QString screenshot_dir() {
-  const QString dir = qEnvironmentVariable("ORVENDAL_SCREENSHOT_DIR");
-  return dir.isEmpty() ? QStringLiteral(ORVENDAL_SCREENSHOT_DIR) : dir;
-}
-
-void save_screenshot(QWidget* window, const QString& name) {
-  QVERIFY(QTest::qWaitForWindowExposed(window));
-  QCoreApplication::processEvents();
-  QDir().mkpath(screenshot_dir());
-  const QString path = QDir(screenshot_dir()).filePath(name + QStringLiteral(".png"));
-  QVERIFY2(window->grab().save(path), qPrintable(path));
+// Shows the window and presses Ping on a.b.c.d, answered by `held`: the ping runs until
+// held.release().
+void start_held_ping(Rig& rig, test::HeldEchoClient& held, const QString& a, const QString& b,
+                     const QString& c, const QString& d) {
+  rig.shell.ctx.services.echo = &held;
+  rig.show();
+  rig.type_address(a, b, c, d);
+  QTest::mouseClick(rig.window->Btn_Ping, Qt::LeftButton);
 }
 
 }  // namespace
@@ -274,10 +273,7 @@ class BootTcpWindowTest : public QObject {
   void buttonsDisabledWhileAPingRunsAndTheWindowStaysResponsive() {
     Rig rig;
     test::HeldEchoClient held;
-    rig.shell.ctx.services.echo = &held;
-    rig.show();
-    rig.type_address("127", "0", "0", "1");
-    QTest::mouseClick(rig.window->Btn_Ping, Qt::LeftButton);
+    start_held_ping(rig, held, "127", "0", "0", "1");
     QVERIFY(rig.window->ping_running());
     QVERIFY(!rig.window->Btn_Ping->isEnabled());
     QVERIFY(!rig.window->Btn_Next->isEnabled());
@@ -534,10 +530,7 @@ class BootTcpWindowTest : public QObject {
     rig.shell.main().Change_Language();
 
     test::HeldEchoClient held;
-    rig.shell.ctx.services.echo = &held;
-    rig.show();
-    rig.type_address("127", "0", "0", "1");
-    QTest::mouseClick(rig.window->Btn_Ping, Qt::LeftButton);
+    start_held_ping(rig, held, "127", "0", "0", "1");
     QCOMPARE(rig.window->LPing->text(),
              QStringLiteral("Ping an 127.0.0.1\u00a0\u2026\u00a00\u00a0s"));
     held.release(socket_refused(EACCES, EPERM));
@@ -567,10 +560,7 @@ class BootTcpWindowTest : public QObject {
   void screenshotsOfTheWaitAndTheResults() {
     Rig rig;
     test::HeldEchoClient held;
-    rig.shell.ctx.services.echo = &held;
-    rig.show();
-    rig.type_address("127", "255", "255", "205");
-    QTest::mouseClick(rig.window->Btn_Ping, Qt::LeftButton);
+    start_held_ping(rig, held, "127", "255", "255", "205");
     rig.clock.now += 7400;
     held.release(EchoResult{});
     const QString pinging = rig.window->LPing->text();

@@ -733,7 +733,7 @@ class KnxAccessWindowTest : public QObject {
       activate();
       fill_rows(5);
       set_cell(3, knx::ColPriority, "System");
-      grid()->grid_model()->set_modified(false);
+      grid()->grid_model()->set_unmodified();
       const std::vector<knx::ObjectRow> before = window->object_rows();
       c.change();
       const std::vector<knx::ObjectRow> after = window->object_rows();

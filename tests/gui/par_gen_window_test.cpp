@@ -22,20 +22,17 @@
 #include "gui/main_window.h"
 #include "gui/par_gen_window.h"
 #include "support/fakes.h"
+#include "support/screenshots.h"
 
 using namespace orv;
 using namespace orv::gui;
 using orv::gui::test::RecordingPrompter;
+using orv::gui::test::save_screenshot;
 using orv::gui::test::TestShell;
 using orv::gui::test::when_shown;
 namespace fs = std::filesystem;
 
 namespace {
-
-QString screenshot_dir() {
-  const QString dir = qEnvironmentVariable("ORVENDAL_SCREENSHOT_DIR");
-  return dir.isEmpty() ? QStringLiteral(ORVENDAL_SCREENSHOT_DIR) : dir;
-}
 
 std::string read_text(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -132,13 +129,6 @@ QStringList octet_names(const QString& box_suffix) {
       out << QStringLiteral("E_%1%2_%3").arg(QLatin1String(part)).arg(i).arg(box_suffix);
   }
   return out;
-}
-
-void save_screenshot(QWidget* window, const QString& name) {
-  QVERIFY(QDir().mkpath(screenshot_dir()));
-  QCoreApplication::processEvents();
-  const QString path = QDir(screenshot_dir()).filePath(name + QStringLiteral(".png"));
-  QVERIFY2(window->grab().save(path), qPrintable(path));
 }
 
 }  // namespace

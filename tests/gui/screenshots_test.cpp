@@ -14,25 +14,19 @@
 #include "gui/open_conf_dialog.h"
 #include "gui/soft_options_dialog.h"
 #include "gui/support/fakes.h"
+#include "gui/support/screenshots.h"
 
 using namespace orv;
 using namespace orv::gui;
+using orv::gui::test::save_screenshot;
 using orv::gui::test::TestShell;
 namespace fs = std::filesystem;
 
 namespace {
 
-QString screenshot_dir() {
-  const QString dir = qEnvironmentVariable("ORVENDAL_SCREENSHOT_DIR");
-  return dir.isEmpty() ? QStringLiteral(ORVENDAL_SCREENSHOT_DIR) : dir;
-}
-
 void save(QWidget* window, const QString& name) {
   window->show();
-  QVERIFY(QTest::qWaitForWindowExposed(window));
-  QCoreApplication::processEvents();
-  const QString path = QDir(screenshot_dir()).filePath(name + QStringLiteral(".png"));
-  QVERIFY2(window->grab().save(path), qPrintable(path));
+  save_screenshot(window, name);
 }
 
 // Every window of a shell in the language `language` ("English" or a shipped file).
@@ -88,7 +82,6 @@ class ScreenshotsTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void initTestCase() { QVERIFY(QDir().mkpath(screenshot_dir())); }
 
   void english() { take_all(QStringLiteral("English")); }
 

@@ -17,6 +17,7 @@
 #include "gui/open_conf_dialog.h"
 #include "gui/soft_options_dialog.h"
 #include "gui/support/fakes.h"
+#include "gui/support/screenshots.h"
 #include "gui/version_check.h"
 #include "gui/widgets/clickable_label.h"
 
@@ -196,12 +197,7 @@ class SoftOptionsDialogTest : public QObject {
     QCOMPARE(offered(options), (QStringList{"Deutsch", "English", "Italiano"}));
     QVERIFY(options->I_L[1]->isVisible());  // English shows the default flag
     QCOMPARE(options->L_Sel_Lang->text(), shell.ctx.text(42) + QStringLiteral("Italiano"));
-    QString dir = qEnvironmentVariable("ORVENDAL_SCREENSHOT_DIR");
-    if (dir.isEmpty()) dir = QStringLiteral(ORVENDAL_SCREENSHOT_DIR);
-    QDir().mkpath(dir);
-    QCoreApplication::processEvents();
-    const QString path = QDir(dir).filePath(QStringLiteral("options_english_after_italiano.png"));
-    QVERIFY2(options->grab().save(path), qPrintable(path));
+    test::save_screenshot(options, QStringLiteral("options_english_after_italiano"));
   }
 
   // English.lng beside the program still replaces English texts; English is listed once.

@@ -19,6 +19,7 @@
 #include "gui/boot_tcp_window.h"
 #include "gui/process_starter.h"
 #include "support/fakes.h"
+#include "support/screenshots.h"
 #include "support/update_fakes.h"
 
 using namespace orv;
@@ -47,8 +48,7 @@ void write_updater(const UpdateRig& rig, const std::string& body, bool executabl
 
 // A picture of the waiting dialog for reviewing its layout.
 void save_picture(QWidget* dialog) {
-  QString dir = qEnvironmentVariable("ORVENDAL_SCREENSHOT_DIR");
-  if (dir.isEmpty()) dir = QStringLiteral(ORVENDAL_SCREENSHOT_DIR);
+  const QString dir = test::screenshot_dir();
   QDir().mkpath(dir);
   dialog->grab().save(QDir(dir).filePath(QStringLiteral("update_device_waiting.png")));
 }

@@ -24,48 +24,24 @@
 #include <limits>
 #include <utility>
 
-#include "core/formats/formats.h"
+#include "core/grid/enable_cell.h"
 #include "gui/widgets/document_text_input.h"
 
 namespace orv::gui {
 
 namespace {
 
-std::vector<int> check_columns_of(const std::vector<GridCellKind>& kinds) {
+std::vector<int> check_columns_of(const std::vector<ColumnKind>& kinds) {
   std::vector<int> out;
   for (std::size_t c = 0; c < kinds.size(); ++c) {
-    if (kinds[c] == GridCellKind::CheckBox) out.push_back(static_cast<int>(c));
+    if (kinds[c] == ColumnKind::CheckBox) out.push_back(static_cast<int>(c));
   }
   return out;
 }
 
-bool is_checked(const std::string& text) {
-  return equals_upper(trim(text), "Y");
-}
-
-bool is_list(GridCellKind kind) {
-  return kind == GridCellKind::PickList || kind == GridCellKind::ListFree ||
-         kind == GridCellKind::IntegerList;
-}
-
-ColumnKind column_kind(GridCellKind kind) {
-  switch (kind) {
-    case GridCellKind::RowNumber:
-      return ColumnKind::RowNumber;
-    case GridCellKind::CheckBox:
-      return ColumnKind::CheckBox;
-    case GridCellKind::Text:
-      return ColumnKind::Text;
-    case GridCellKind::PickList:
-      return ColumnKind::List;
-    case GridCellKind::ListFree:
-      return ColumnKind::ListFree;
-    case GridCellKind::Integer:
-      return ColumnKind::Integer;
-    case GridCellKind::IntegerList:
-      return ColumnKind::IntegerList;
-  }
-  return ColumnKind::Text;
+bool is_list(ColumnKind kind) {
+  return kind == ColumnKind::List || kind == ColumnKind::ListFree ||
+         kind == ColumnKind::IntegerList;
 }
 
 // Only a whole number can be typed: digits with an optional leading sign, or "$" and
@@ -153,7 +129,7 @@ class RowsStep : public QUndoCommand {
 
 // ---- model -----------------------------------------------------------------------------------
 
-AccessGridModel::AccessGridModel(int rows, std::vector<GridCellKind> kinds, QObject* parent)
+AccessGridModel::AccessGridModel(int rows, std::vector<ColumnKind> kinds, QObject* parent)
     : QAbstractTableModel(parent),
       table_(rows, static_cast<int>(kinds.size()), check_columns_of(kinds)),
       kinds_(std::move(kinds)),
@@ -195,8 +171,7 @@ bool AccessGridModel::modified() const {
   return !undo_stack_->isClean();
 }
 
-void AccessGridModel::set_modified(bool modified) {
-  if (modified) return;
+void AccessGridModel::set_unmodified() {
   undo_stack_->clear();
   undo_stack_->setClean();
 }
@@ -213,8 +188,8 @@ void AccessGridModel::column_changed(int column) {
   emit dataChanged(index(0, column), index(table_.row_count() - 1, column));
 }
 
-GridCellKind AccessGridModel::kind(int column) const {
-  if (column < 0 || column >= static_cast<int>(kinds_.size())) return GridCellKind::RowNumber;
+ColumnKind AccessGridModel::kind(int column) const {
+  if (column < 0 || column >= static_cast<int>(kinds_.size())) return ColumnKind::RowNumber;
   return kinds_[static_cast<std::size_t>(column)];
 }
 
@@ -252,9 +227,9 @@ void AccessGridModel::edit_cell(int row, int column, const QString& text) {
 }
 
 void AccessGridModel::toggle(int row, int column) {
-  if (kind(column) != GridCellKind::CheckBox) return;
+  if (kind(column) != ColumnKind::CheckBox) return;
   edit_cell(row, column,
-            is_checked(table_.cell(row, column)) ? QStringLiteral("N") : QStringLiteral("Y"));
+            is_enabled_cell(table_.cell(row, column)) ? QStringLiteral("N") : QStringLiteral("Y"));
 }
 
 CellBlock AccessGridModel::block(int first_row, int last_row, int first_column,
@@ -295,8 +270,8 @@ void AccessGridModel::clear_cells(const QModelIndexList& cells) {
   if (last_row == 0) return;
   change_rows(first_row, last_row, [&] {
     for (const QModelIndex& i : cells) {
-      const GridCellKind k = kind(i.column());
-      if (k == GridCellKind::RowNumber || k == GridCellKind::CheckBox) continue;
+      const ColumnKind k = kind(i.column());
+      if (k == ColumnKind::RowNumber || k == ColumnKind::CheckBox) continue;
       table_.set_cell(i.row() + 1, i.column(), std::string());
     }
   });
@@ -305,7 +280,7 @@ void AccessGridModel::clear_cells(const QModelIndexList& cells) {
 std::vector<ColumnRule> AccessGridModel::column_rules() const {
   std::vector<ColumnRule> rules;
   for (int c = 0; c < static_cast<int>(kinds_.size()); ++c) {
-    ColumnRule rule{column_kind(kinds_[static_cast<std::size_t>(c)]), {}};
+    ColumnRule rule{kinds_[static_cast<std::size_t>(c)], {}};
     if (const QStringListModel* list = choices(c)) {
       for (const QString& item : list->stringList())
         rule.items.push_back(item.toStdString());
@@ -322,7 +297,7 @@ void AccessGridModel::set_enable_column(int column, const QString& off_mark) {
 }
 
 bool AccessGridModel::row_enabled(int row) const {
-  return enable_column_ < 0 || is_checked(table_.cell(row, enable_column_));
+  return enable_column_ < 0 || is_enabled_cell(table_.cell(row, enable_column_));
 }
 
 int AccessGridModel::rowCount(const QModelIndex& parent) const {
@@ -336,13 +311,13 @@ int AccessGridModel::columnCount(const QModelIndex& parent) const {
 QVariant AccessGridModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid()) return {};
   const int row = index.row() + 1;
-  const GridCellKind k = kind(index.column());
+  const ColumnKind k = kind(index.column());
   switch (role) {
     case Qt::DisplayRole: {
-      if (k == GridCellKind::CheckBox) return {};
+      if (k == ColumnKind::CheckBox) return {};
       const QString text = QString::fromStdString(table_.cell(row, index.column()));
       // A disabled row says so in its number cell: it is neither checked nor compiled.
-      if (k == GridCellKind::RowNumber && !row_enabled(row)) {
+      if (k == ColumnKind::RowNumber && !row_enabled(row)) {
         return text.isEmpty() ? off_mark_ : text + QLatin1Char(' ') + off_mark_;
       }
       return text;
@@ -351,20 +326,20 @@ QVariant AccessGridModel::data(const QModelIndex& index, int role) const {
       if (!row_enabled(row)) return QColor(140, 140, 140);
       return {};
     case Qt::BackgroundRole:
-      if (!row_enabled(row) && k != GridCellKind::RowNumber) return QColor(236, 236, 236);
+      if (!row_enabled(row) && k != ColumnKind::RowNumber) return QColor(236, 236, 236);
       return {};
     case Qt::EditRole:
       return QString::fromStdString(table_.cell(row, index.column()));
     case Qt::CheckStateRole:
-      if (k != GridCellKind::CheckBox) return {};
-      return is_checked(table_.cell(row, index.column())) ? Qt::Checked : Qt::Unchecked;
+      if (k != ColumnKind::CheckBox) return {};
+      return is_enabled_cell(table_.cell(row, index.column())) ? Qt::Checked : Qt::Unchecked;
     case Qt::TextAlignmentRole:
-      if (k == GridCellKind::RowNumber) return int(Qt::AlignRight | Qt::AlignVCenter);
-      if (k == GridCellKind::CheckBox) return int(Qt::AlignCenter);
+      if (k == ColumnKind::RowNumber) return int(Qt::AlignRight | Qt::AlignVCenter);
+      if (k == ColumnKind::CheckBox) return int(Qt::AlignCenter);
       return int(Qt::AlignLeft | Qt::AlignVCenter);
     case Qt::ToolTipRole:
       // A check box holding some other text (written by hand) shows it on hover.
-      if (k == GridCellKind::CheckBox) {
+      if (k == ColumnKind::CheckBox) {
         const std::string& t = table_.cell(row, index.column());
         if (t != "Y" && t != "N" && !t.empty()) return QString::fromStdString(t);
       }
@@ -376,9 +351,9 @@ QVariant AccessGridModel::data(const QModelIndex& index, int role) const {
 
 bool AccessGridModel::setData(const QModelIndex& index, const QVariant& value, int role) {
   if (!index.isValid()) return false;
-  const GridCellKind k = kind(index.column());
-  if (k == GridCellKind::RowNumber) return false;
-  if (role == Qt::CheckStateRole && k == GridCellKind::CheckBox) {
+  const ColumnKind k = kind(index.column());
+  if (k == ColumnKind::RowNumber) return false;
+  if (role == Qt::CheckStateRole && k == ColumnKind::CheckBox) {
     const bool on = value.toInt() == Qt::Checked;
     edit_cell(index.row() + 1, index.column(), on ? QStringLiteral("Y") : QStringLiteral("N"));
     return true;
@@ -390,9 +365,9 @@ bool AccessGridModel::setData(const QModelIndex& index, const QVariant& value, i
 
 Qt::ItemFlags AccessGridModel::flags(const QModelIndex& index) const {
   if (!index.isValid()) return Qt::NoItemFlags;
-  const GridCellKind k = kind(index.column());
+  const ColumnKind k = kind(index.column());
   Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-  if (k != GridCellKind::RowNumber && k != GridCellKind::CheckBox) f |= Qt::ItemIsEditable;
+  if (k != ColumnKind::RowNumber && k != ColumnKind::CheckBox) f |= Qt::ItemIsEditable;
   return f;
 }
 
@@ -409,8 +384,8 @@ AccessGridDelegate::AccessGridDelegate(AccessGridModel* model, QObject* parent)
 
 void AccessGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                                const QModelIndex& index) const {
-  const GridCellKind k = model_->kind(index.column());
-  if (k != GridCellKind::CheckBox && k != GridCellKind::RowNumber) {
+  const ColumnKind k = model_->kind(index.column());
+  if (k != ColumnKind::CheckBox && k != ColumnKind::RowNumber) {
     QStyledItemDelegate::paint(painter, option, index);
     return;
   }
@@ -418,7 +393,7 @@ void AccessGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
   initStyleOption(&opt, index);
   const QWidget* widget = option.widget;
   QStyle* style = widget != nullptr ? widget->style() : QApplication::style();
-  if (k == GridCellKind::RowNumber) {
+  if (k == ColumnKind::RowNumber) {
     // The row numbers look like a header column.
     if (!(opt.state & QStyle::State_Selected)) {
       painter->fillRect(opt.rect, opt.palette.button());
@@ -443,16 +418,16 @@ void AccessGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
 
 QWidget* AccessGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                                           const QModelIndex& index) const {
-  const GridCellKind k = model_->kind(index.column());
+  const ColumnKind k = model_->kind(index.column());
   QWidget* editor = nullptr;
   auto* grid = qobject_cast<AccessGrid*>(this->parent());
   const QPersistentModelIndex where(index);
   if (is_list(k)) {
     auto* combo = new PickListEditor(parent);
     combo->setFrame(false);
-    combo->setEditable(k != GridCellKind::PickList);
+    combo->setEditable(k != ColumnKind::List);
     combo->setInsertPolicy(QComboBox::NoInsert);
-    if (k == GridCellKind::IntegerList) {
+    if (k == ColumnKind::IntegerList) {
       // What is typed is what is stored: no completion from the offered numbers.
       combo->setCompleter(nullptr);
       combo->lineEdit()->setValidator(number_validator(combo));
@@ -472,10 +447,10 @@ QWidget* AccessGridDelegate::createEditor(QWidget* parent, const QStyleOptionVie
     };
     if (combo->isEditable()) accept_document_text_only(combo->lineEdit());
     editor = combo;
-  } else if (k == GridCellKind::Text) {
+  } else if (k == ColumnKind::Text) {
     editor = QStyledItemDelegate::createEditor(parent, option, index);
     accept_document_text_only(qobject_cast<QLineEdit*>(editor));
-  } else if (k == GridCellKind::Integer) {
+  } else if (k == ColumnKind::Integer) {
     auto* line = new QLineEdit(parent);
     line->setFrame(false);
     line->setValidator(number_validator(line));
@@ -508,7 +483,7 @@ void AccessGridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model
     // A pick list left without a choice keeps the cell's text (a value written by hand).
     if (!combo->isEditable() && combo->currentIndex() < 0) return;
     QString text = combo->isEditable() ? combo->lineEdit()->text() : combo->currentText();
-    if (model_->kind(index.column()) == GridCellKind::IntegerList) text = text.trimmed();
+    if (model_->kind(index.column()) == ColumnKind::IntegerList) text = text.trimmed();
     model->setData(index, text, Qt::EditRole);
     return;
   }
@@ -517,7 +492,7 @@ void AccessGridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model
 
 // ---- view ------------------------------------------------------------------------------------
 
-AccessGrid::AccessGrid(int rows, std::vector<GridCellKind> kinds, QWidget* parent)
+AccessGrid::AccessGrid(int rows, std::vector<ColumnKind> kinds, QWidget* parent)
     : QTableView(parent) {
   const int columns = static_cast<int>(kinds.size());
   model_ = new AccessGridModel(rows, std::move(kinds), this);
@@ -785,17 +760,13 @@ void AccessGrid::paste_block() {
             filled[static_cast<std::size_t>(r - r0)][static_cast<std::size_t>(c - c0)];
         out = table().cell(r, c);
         if (c == 0 || !selectionModel()->isSelected(model_->index(r - 1, c))) continue;
-        std::optional<std::string> text =
-            pasted_cell_text(block[0][0], rules[static_cast<std::size_t>(c)]);
-        if (!text) {
-          const ColumnKind kind = rules[static_cast<std::size_t>(c)].kind;
-          refuse({kind == ColumnKind::CheckBox ? kPasteNotCheckWord
-                  : kind == ColumnKind::List   ? kPasteNotInList
-                                               : kPasteNotInteger,
-                  r, c, block[0][0]});
+        PastePlan cell =
+            plan_paste(block, PasteTarget{r, r, c, false}, rules, model_->grid_row_count());
+        if (cell.refusal) {
+          refuse(*cell.refusal);
           return;
         }
-        out = std::move(*text);
+        out = std::move(cell.cells[0][0]);
       }
     }
     model_->paste_block(r0, c0, filled);
@@ -884,7 +855,7 @@ void AccessGrid::keyPressEvent(QKeyEvent* event) {
     return;
   }
   const QModelIndex current = currentIndex();
-  const GridCellKind kind = model_->kind(current.column());
+  const ColumnKind kind = model_->kind(current.column());
   const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
   switch (event->key()) {
     case Qt::Key_Escape:
@@ -903,17 +874,17 @@ void AccessGrid::keyPressEvent(QKeyEvent* event) {
       }
       break;
     case Qt::Key_Space:
-      if (kind == GridCellKind::CheckBox && mods == Qt::NoModifier) {
+      if (kind == ColumnKind::CheckBox && mods == Qt::NoModifier) {
         model_->toggle(current.row() + 1, current.column());
         return;
       }
-      if (kind == GridCellKind::PickList && mods == Qt::NoModifier) {
+      if (kind == ColumnKind::List && mods == Qt::NoModifier) {
         if (edit(current, QAbstractItemView::EditKeyPressed, event)) return;
       }
       break;
     case Qt::Key_Y:
     case Qt::Key_N:
-      if (kind == GridCellKind::CheckBox && (mods & ~Qt::ShiftModifier) == Qt::NoModifier) {
+      if (kind == ColumnKind::CheckBox && (mods & ~Qt::ShiftModifier) == Qt::NoModifier) {
         model_->edit_cell(current.row() + 1, current.column(),
                           event->key() == Qt::Key_Y ? QStringLiteral("Y") : QStringLiteral("N"));
         return;
@@ -942,7 +913,7 @@ bool AccessGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* eve
        (trigger == QAbstractItemView::EditKeyPressed && event != nullptr &&
         event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() != Qt::Key_F4 &&
         static_cast<QKeyEvent*>(event)->key() != Qt::Key_Down))) {
-    if (model_->kind(index.column()) == GridCellKind::PickList) {
+    if (model_->kind(index.column()) == ColumnKind::List) {
       if (auto* combo = qobject_cast<QComboBox*>(delegate_->last_editor())) combo->showPopup();
     }
   }
@@ -982,7 +953,7 @@ void AccessGrid::mouseReleaseEvent(QMouseEvent* event) {
   const QModelIndex index = indexAt(event->position().toPoint());
   if (index.isValid() && index == pressed_ && event->button() == Qt::LeftButton &&
       event->modifiers() == Qt::NoModifier &&
-      model_->kind(index.column()) == GridCellKind::CheckBox &&
+      model_->kind(index.column()) == ColumnKind::CheckBox &&
       check_area(index).contains(event->position().toPoint())) {
     model_->toggle(index.row() + 1, index.column());
   }

@@ -31,22 +31,14 @@ class QKeySequence;
 
 namespace orv::gui {
 
-enum class GridCellKind {
-  RowNumber,    // column 0: not edited, a click selects the row
-  CheckBox,     // "Y" checked, "N" unchecked, "" emptied (shown unchecked)
-  Text,         // free text
-  PickList,     // one of the offered texts
-  ListFree,     // offered texts or any typed text
-  Integer,      // a whole number: only digits (and a leading "-") can be typed
-  IntegerList,  // a whole number, typed as it stands; the offered numbers are only a help
-};
-
 class AccessGridModel : public QAbstractTableModel {
   Q_OBJECT
 
  public:
-  // `rows` rows below the header; one kind per column, kinds[0] is the row-number column.
-  AccessGridModel(int rows, std::vector<GridCellKind> kinds, QObject* parent = nullptr);
+  // `rows` rows below the header; one kind per column, kinds[0] is the row-number column. A check
+  // box shows "Y" checked and anything else unchecked; an Integer cell (and the typed text of an
+  // IntegerList cell) takes only digits, a leading sign or a "$" hexadecimal number.
+  AccessGridModel(int rows, std::vector<ColumnKind> kinds, QObject* parent = nullptr);
   ~AccessGridModel() override;
 
   // The cells, rows 1 .. rows. After changing them directly call table_changed().
@@ -63,15 +55,15 @@ class AccessGridModel : public QAbstractTableModel {
   void put_rows(int first, const std::vector<std::string>& cells, bool report = true);
   // Every change since the loading, to undo and redo (Ctrl+Z, Ctrl+Y).
   QUndoStack* undo_stack() const { return undo_stack_; }
-  // Whether the table differs from its state at set_modified(false) (a loading or a save):
-  // undoing every change makes it unchanged again.
+  // Whether the table differs from its state at set_unmodified() (a loading or a save): undoing
+  // every change makes it unchanged again.
   bool modified() const;
-  // false: the current state is the loaded one, and the steps before it are forgotten.
-  void set_modified(bool modified);
+  // The current state becomes the unchanged one, and the steps before it are forgotten.
+  void set_unmodified();
   // Repaints column `column` of every row (a renumbering of column 0).
   void column_changed(int column);
 
-  GridCellKind kind(int column) const;
+  ColumnKind kind(int column) const;
   int grid_row_count() const { return table_.row_count(); }
 
   void set_headers(const QStringList& titles);
@@ -114,7 +106,7 @@ class AccessGridModel : public QAbstractTableModel {
 
  private:
   AccessTable table_;
-  std::vector<GridCellKind> kinds_;
+  std::vector<ColumnKind> kinds_;
   QStringList headers_;
   std::vector<QStringListModel*> choices_;
   int enable_column_ = -1;
@@ -149,7 +141,7 @@ class AccessGrid : public QTableView {
   Q_OBJECT
 
  public:
-  AccessGrid(int rows, std::vector<GridCellKind> kinds, QWidget* parent = nullptr);
+  AccessGrid(int rows, std::vector<ColumnKind> kinds, QWidget* parent = nullptr);
 
   AccessGridModel* grid_model() const { return model_; }
   AccessTable& table() { return model_->table(); }

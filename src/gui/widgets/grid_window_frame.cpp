@@ -31,6 +31,20 @@ QPushButton* row_button(QWidget* parent, const char* name) {
   return button;
 }
 
+// `command` (Insert_Row, Delete_Row) at the first of rows first..last, once per row, as one step
+// to undo.
+void repeat_at_first_row(AccessGrid* grid, int first, int last,
+                         void (*command)(AccessTable&, int)) {
+  AccessTable& table = grid->table();
+  grid->grid_model()->change_rows(
+      first, table.row_count(),
+      [&] {
+        for (int i = first; i <= last; ++i)
+          command(table, first);
+      },
+      false);
+}
+
 }  // namespace
 
 GridWindowFrame build_grid_window_frame(QDialog* window, const QString& sw_code) {
@@ -87,10 +101,6 @@ GridWindowFrame build_grid_window_frame(QDialog* window, const QString& sw_code)
   return f;
 }
 
-}  // namespace orv::gui
-
-namespace orv::gui {
-
 void size_grid_window(QDialog* window, int width, int height, int grid_width) {
   int w = std::max(width, grid_width + 12);
   if (const QScreen* screen = window->screen()) {
@@ -98,10 +108,6 @@ void size_grid_window(QDialog* window, int width, int height, int grid_width) {
   }
   window->resize(w, height);
 }
-
-}  // namespace orv::gui
-
-namespace orv::gui {
 
 void show_check_entries(const GridWindowControls& c, const AppContext& ctx,
                         const std::vector<CheckEntry>& entries) {
@@ -220,28 +226,14 @@ void delete_grid_row(QWidget* window, const AppContext& ctx, AccessGrid* grid,
   QString rows = QString::number(first);
   if (last > first) rows += ctx.text(kRowsAfterEndTo) + QString::number(last);
   if (!window_prompter(ctx).question(window, question + rows)) return;
-  AccessTable& table = grid->table();
-  grid->grid_model()->change_rows(
-      first, table.row_count(),
-      [&] {
-        for (int i = first; i <= last; ++i)
-          Delete_Row(table, first);
-      },
-      false);
+  repeat_at_first_row(grid, first, last, Delete_Row);
 }
 
 void insert_grid_rows(AccessGrid* grid) {
   int first = 0;
   int last = 0;
   grid->selected_rows(first, last);
-  AccessTable& table = grid->table();
-  grid->grid_model()->change_rows(
-      first, table.row_count(),
-      [&] {
-        for (int i = first; i <= last; ++i)
-          Insert_Row(table, first);
-      },
-      false);
+  repeat_at_first_row(grid, first, last, Insert_Row);
 }
 
 void paste_grid_row(QWidget* window, const AppContext& ctx, AccessGrid* grid, bool copied_here) {

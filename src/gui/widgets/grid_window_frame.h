@@ -95,20 +95,9 @@ void connect_grid_window_buttons(Window* window) {
 template <class Window>
 void add_row_commands(Window* window, AccessGrid* grid);
 
-}  // namespace orv::gui
-
-namespace orv::gui {
-
 // Gives `window` its client area of `width` x `height`, wider when the grid needs more to show
 // every column (`grid_width`), never wider than the screen.
 void size_grid_window(QDialog* window, int width, int height, int grid_width);
-
-}  // namespace orv::gui
-
-namespace orv::gui {
-
-class AccessGrid;
-struct AppContext;
 
 // The Delete Row command on the rows selected by their numbers (or the current row), after one
 // `question` followed by the row number or the range ("5 to 9"); one step to undo.
