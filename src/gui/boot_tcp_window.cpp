@@ -426,7 +426,7 @@ void TFBootTCP::Btn_UpdateClick() {
   hide_update_result();
   // A file that could not be written would hand the updater stale parameters: nothing starts.
   if (!Compile_XML_Parameter()) return;
-  // The updater's window stays until the user closes it.
+  // Started without --close-on-success: the updater's window stays until the user closes it.
   last_start_ = Start_Program(ctx_, this, updater_program(ctx_), QStringList(), 0);
   has_last_start_ = true;
   show_update_result(last_start_);

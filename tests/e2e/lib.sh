@@ -82,15 +82,16 @@ stop_simulator() {
   fi
 }
 
-# Runs the updater from its folder, headless, as a script does: ORVENDAL_UPDATER_AUTOCLOSE=1 ends
-# it as soon as the update ends, successful or not (without it, its window stays until the user
-# closes it). UPDATER_RC and UPDATER_SECONDS tell how it went.
+# Runs the updater from its folder, headless, as a script does: --close-on-success ends it when
+# the update has succeeded, ORVENDAL_UPDATER_AUTOCLOSE=1 also after a failure (the configurator
+# passes neither, and its window stays until the user closes it). UPDATER_RC and
+# UPDATER_SECONDS tell how it went.
 run_updater() {
   local updater=${1:-Ethernet_Update}
   local start=$SECONDS
   set +e
   QT_QPA_PLATFORM=offscreen ORVENDAL_UPDATER_AUTOCLOSE=1 timeout 90 "$WORK/prog/$updater" \
-    > "$WORK/updater.log" 2>&1
+    --close-on-success > "$WORK/updater.log" 2>&1
   UPDATER_RC=$?
   set -e
   UPDATER_SECONDS=$((SECONDS - start))

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The updater started as the configurator starts it (no arguments): after a successful update its
-# window stays, showing the result, until the user closes it; ORVENDAL_UPDATER_AUTOCLOSE=1 (a
-# script) ends it at once with exit code 0.
+# window stays, showing the result, until the user closes it; --close-on-success (a script) ends
+# it at once with exit code 0.
 source "$(dirname "$0")/lib.sh"
 ADDRESS=127.0.0.28
 

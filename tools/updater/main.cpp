@@ -4,9 +4,9 @@
 // window.
 //
 // Exit code: 0 updated, 1 the update failed, 2 the parameter file cannot be used, 3 stopped by
-// the user. With ORVENDAL_UPDATER_AUTOCLOSE=1 in its environment the program ends as soon as the
-// update ends, also after a failure (for scripts and tests, which may start it through the
-// configurator).
+// the user. With --close-on-success the program ends as soon as the update has succeeded (for
+// scripts); with ORVENDAL_UPDATER_AUTOCLOSE=1 it ends as soon as the update ends, also after a
+// failure (for scripts and tests).
 
 #include <QApplication>
 #include <QTimer>
@@ -29,6 +29,8 @@ int main(int argc, char** argv) {
 
   const char* autoclose = std::getenv("ORVENDAL_UPDATER_AUTOCLOSE");
   const bool close_at_end = autoclose && std::strcmp(autoclose, "1") == 0;
+  const bool close_on_success =
+      close_at_end || QCoreApplication::arguments().contains(QStringLiteral("--close-on-success"));
 
   const auto folder = QCoreApplication::applicationDirPath().toStdU16String();
   const auto file = orv::updater_parameter_path(std::filesystem::path(folder));
@@ -41,7 +43,7 @@ int main(int argc, char** argv) {
   } else {
     problem = QString::fromStdString(params.error().message);
   }
-  orv::updater::UpdaterWindow window(std::move(usable), problem, close_at_end);
+  orv::updater::UpdaterWindow window(std::move(usable), problem, close_on_success, close_at_end);
   window.show();
   // Started from the event loop, so that the end of the update can end the loop.
   QTimer::singleShot(0, &window, [&window] { window.start(); });

@@ -19,8 +19,12 @@ QString q(const std::string& s) {
 }  // namespace
 
 UpdaterWindow::UpdaterWindow(std::optional<UpdaterParameters> params, const QString& problem,
-                             bool close_at_end, QWidget* parent)
-    : QWidget(parent), params_(std::move(params)), problem_(problem), close_at_end_(close_at_end) {
+                             bool close_on_success, bool close_at_end, QWidget* parent)
+    : QWidget(parent),
+      params_(std::move(params)),
+      problem_(problem),
+      close_on_success_(close_on_success || close_at_end),
+      close_at_end_(close_at_end) {
   setObjectName("FUpdater");
   setWindowTitle(params_ && !params_->Title.empty() ? q(params_->Title)
                                                     : QStringLiteral(ORVENDAL_UPDATER_TITLE));
@@ -136,17 +140,19 @@ void UpdaterWindow::finish(bool ok, const QString& message, bool cancelled) {
     exit_code_ = kExitSuccess;
     L_Status->setText(tr("Update completed."));
     L_Status->setStyleSheet("color:#008000");
-    if (!close_at_end_) {
+    if (close_on_success_) {
+      end(exit_code_);
+    } else {
       append_log(tr("Update completed. Close this window to return to the configurator."));
     }
-  } else {
-    if (exit_code_ == kExitSuccess) exit_code_ = kExitUpdateFailed;
-    if (params_) append_log(message, true);
-    L_Status->setText(tr("Update failed."));
-    L_Status->setStyleSheet("color:#c00000");
-    for (auto* bar : bars_) {
-      if (bar->value() > 0 && bar->value() < 100) bar->setFormat(tr("%p% - failed"));
-    }
+    return;
+  }
+  if (exit_code_ == kExitSuccess) exit_code_ = kExitUpdateFailed;
+  if (params_) append_log(message, true);
+  L_Status->setText(tr("Update failed."));
+  L_Status->setStyleSheet("color:#c00000");
+  for (auto* bar : bars_) {
+    if (bar->value() > 0 && bar->value() < 100) bar->setFormat(tr("%p% - failed"));
   }
   if (close_at_end_) end(exit_code_);
 }

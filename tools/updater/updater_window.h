@@ -1,6 +1,6 @@
 // The updater's window: one progress bar per operation and a log. It stays open after the update,
 // successful or not, so that the user can read the result, until the user closes it; only when it
-// was started by a script or a test does it close itself.
+// was started by a script does it close itself.
 #pragma once
 
 #include <QLabel>
@@ -30,10 +30,10 @@ class UpdaterWindow : public QWidget {
   Q_OBJECT
 
  public:
-  // `params` empty: the parameter file could not be used; `problem` says why. `close_at_end`: the
-  // program ends by itself when the update ends, also after a failure.
-  UpdaterWindow(std::optional<UpdaterParameters> params, const QString& problem, bool close_at_end,
-                QWidget* parent = nullptr);
+  // `params` empty: the parameter file could not be used; `problem` says why. The program ends by
+  // itself after a success when `close_on_success`, after any end when `close_at_end`.
+  UpdaterWindow(std::optional<UpdaterParameters> params, const QString& problem,
+                bool close_on_success, bool close_at_end, QWidget* parent = nullptr);
   ~UpdaterWindow() override;
 
   // Starts the update (or reports the parameter file's problem).
@@ -50,6 +50,7 @@ class UpdaterWindow : public QWidget {
 
   std::optional<UpdaterParameters> params_;
   QString problem_;
+  bool close_on_success_;
   bool close_at_end_;
   QLabel* L_Device = nullptr;
   QLabel* L_Status = nullptr;
