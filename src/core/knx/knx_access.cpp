@@ -190,6 +190,16 @@ std::string missing_objects_message(const std::string& name, const pugi::xml_nod
   return out;
 }
 
+std::optional<std::string_view> absent_attribute_default(int column) {
+  for (const AttributeRule& rule : kLoadRules) {
+    if (rule.column == column) {
+      if (rule.fallback == nullptr) return std::nullopt;
+      return std::string_view(rule.fallback);
+    }
+  }
+  return std::nullopt;
+}
+
 LoadResult load_document(const std::filesystem::path& path) {
   pugi::xml_document doc;
   const XmlLoad load = load_xml_file(doc, path, kDocumentParseOptions);

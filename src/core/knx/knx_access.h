@@ -221,6 +221,10 @@ struct LoadResult {
   bool read_whole() const { return !error && not_loaded == 0; }
 };
 
+// What the loading puts in the cell of column `column` when the document lacks its attribute
+// ("Y" for Enable, "Normal" for Priority, ...); nothing when the absence stops the loading.
+std::optional<std::string_view> absent_attribute_default(int column);
+
 // Loads KNX_SetAccess.xml as the window does. A missing file gives no rows and no error.
 LoadResult load_document(const std::filesystem::path& path);
 // The same from the document's bytes; `name` stands for the file in messages.
