@@ -409,8 +409,9 @@ CsvImport read_csv(std::string_view bytes, std::span<const CsvColumn> columns, i
     }
     std::vector<std::string>& cells = out.rows.emplace_back();
     for (std::size_t c = 0; c < columns.size(); ++c) {
-      std::optional<std::string> cell = import_cell(raw[c], columns[c].rule);
-      if (!cell && !enabled && static_cast<int>(c) != enable) cell = raw[c];
+      std::optional<std::string> cell = !enabled && static_cast<int>(c) != enable
+                                            ? std::optional<std::string>(raw[c])
+                                            : import_cell(raw[c], columns[c].rule);
       if (!cell) {
         out.refusal = cell_refusal(refusal_text(columns[c].rule.kind), row, columns[c].attribute,
                                    raw[c], texts);

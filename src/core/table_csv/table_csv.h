@@ -68,8 +68,9 @@ struct CsvImport {
 // Reads a file of `columns` for a table of at most `max_rows` rows. Fully blank lines are
 // skipped. Refused (Error::row = the table row, 0 for the file itself): bytes that are not text,
 // a malformed quote, no header line, no key column, a blank key cell in a row that holds data,
-// more rows than the table holds, a cell its column does not take (in an enabled row; cells of
-// rows whose Enable cell is not "Y" are kept as they stand, as the window saves them).
+// more rows than the table holds, a cell its column does not take. A row whose Enable cell is not
+// "Y" keeps its other cells as they stand: the window saves such rows as they are and neither
+// checks nor compiles them.
 CsvImport read_csv(std::string_view bytes, std::span<const CsvColumn> columns, int max_rows,
                    const TextTable& texts);
 

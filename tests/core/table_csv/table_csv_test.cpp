@@ -195,11 +195,13 @@ TEST(CsvRead, RefusalsNameTheRowAndTheReason) {
 TEST(CsvRead, DisabledRowsKeepWhatTheirCellsHold) {
   // The window saves a disabled row as it stands; its file comes back the same.
   const auto columns = csv_columns(area::Table::Knx, ModbusMaster::Rtu);
-  const CsvImport r = read_csv("Enable,Source_Address,Priority,Length\nN,1.1.1,High,two\n", columns,
-                               1024, TextTable());
+  const CsvImport r =
+      read_csv("Enable,Source_Address,Priority,Length,Extended\nN,1.1.1,High,two,\t\n", columns,
+               1024, TextTable());
   ASSERT_FALSE(r.refusal);
   EXPECT_EQ(cell_of(r, 0, "Priority"), "High");
   EXPECT_EQ(cell_of(r, 0, "Length"), "two");
+  EXPECT_EQ(cell_of(r, 0, "Extended"), "\t");
   const CsvImport enabled =
       read_csv("Enable,Source_Address,Priority\nja,1.1.1,High\n", columns, 1024, TextTable());
   EXPECT_TRUE(enabled.refusal);
