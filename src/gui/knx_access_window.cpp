@@ -79,6 +79,7 @@ void TFKNXAccess::FormCreate() {
   ACG_KNX_in_Write->setObjectName(QStringLiteral("ACG_KNX_in_Write"));
   const DataAreaPane pane = add_data_area_view(f.body, ACG_KNX_in_Write);
   DataArea_View = pane.view;
+  L_Data_Area = pane.title;
   Btn_AssignPositions = add_pane_button(pane.buttons, "Btn_AssignPositions");
   Btn_ExportCsv = add_pane_button(pane.buttons, "Btn_ExportCsv");
   Btn_ImportCsv = add_pane_button(pane.buttons, "Btn_ImportCsv");
@@ -392,6 +393,7 @@ void TFKNXAccess::Set_Lang() {
   Btn_ImportCsv->setText(ctx_.text(1703));
   assign_action_->setText(ctx_.text(1701));
   DataArea_View->set_free_text(ctx_.text(1846));
+  L_Data_Area->setText(ctx_.text(1700));
   DataArea_View->setToolTip(QString());
   refresh_data_area();
 }

@@ -17,6 +17,7 @@
 #include "gui/widgets/grid_window_frame.h"
 
 class QAction;
+class QLabel;
 
 namespace orv::gui {
 
@@ -81,6 +82,7 @@ class TFKNXAccess : public QDialog, public LanguageAware, public GridWindowContr
   // ---- controls (member name == objectName; the frame's are GridWindowControls) -------------
   AccessGrid* ACG_KNX_in_Write = nullptr;
   DataAreaView* DataArea_View = nullptr;
+  QLabel* L_Data_Area = nullptr;
   QPushButton* Btn_AssignPositions = nullptr;
   QPushButton* Btn_ExportCsv = nullptr;
   QPushButton* Btn_ImportCsv = nullptr;

@@ -84,6 +84,7 @@ ModbusAccessWindow::ModbusAccessWindow(AppContext& ctx, ModbusMaster master,
   PageControl1->addTab(TS_Modbus_Write, QString());
   const DataAreaPane pane = add_data_area_view(f.body, PageControl1);
   DataArea_View = pane.view;
+  L_Data_Area = pane.title;
   Btn_AssignPositions = add_pane_button(pane.buttons, "Btn_AssignPositions");
   Btn_ExportCsv = add_pane_button(pane.buttons, "Btn_ExportCsv");
   Btn_ImportCsv = add_pane_button(pane.buttons, "Btn_ImportCsv");
@@ -471,6 +472,7 @@ void ModbusAccessWindow::Set_Lang() {
   for (QAction* assign : assign_actions_)
     assign->setText(ctx_.text(1701));
   DataArea_View->set_free_text(ctx_.text(1846));
+  L_Data_Area->setText(ctx_.text(1700));
   refresh_data_area();
   // The grid and the Data Area view beside it.
   const int grid = std::max(ACG_Modbus_Read->needed_width(), ACG_Modbus_Write->needed_width()) +

@@ -17,6 +17,7 @@
 #include "gui/widgets/grid_window_frame.h"
 
 class QAction;
+class QLabel;
 class QPushButton;
 class QTabWidget;
 
@@ -94,6 +95,7 @@ class ModbusAccessWindow : public QDialog, public LanguageAware, public GridWind
   AccessGrid* ACG_Modbus_Read = nullptr;
   AccessGrid* ACG_Modbus_Write = nullptr;
   DataAreaView* DataArea_View = nullptr;
+  QLabel* L_Data_Area = nullptr;
   QPushButton* Btn_AssignPositions = nullptr;
   QPushButton* Btn_ExportCsv = nullptr;
   QPushButton* Btn_ImportCsv = nullptr;

@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QHelpEvent>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -234,6 +235,13 @@ DataAreaPane add_data_area_view(QVBoxLayout* body, QWidget* table) {
   buttons->setObjectName(QStringLiteral("P_Data_Area_Buttons"));
   auto* row = new QHBoxLayout(buttons);
   row->setContentsMargins(0, 0, 0, 0);
+  auto* title = new QLabel(buttons);
+  title->setObjectName(QStringLiteral("L_Data_Area"));
+  QFont bold = title->font();
+  bold.setBold(true);
+  title->setFont(bold);
+  row->addWidget(title);
+  row->addStretch(1);
   column->addWidget(buttons);
   auto* scroll = new QScrollArea(pane);
   scroll->setObjectName(QStringLiteral("SA_Data_Area"));
@@ -247,7 +255,7 @@ DataAreaPane add_data_area_view(QVBoxLayout* body, QWidget* table) {
   // The view's whole width where the window has room; the table takes the rest.
   splitter->setSizes({1000, view->sizeHint().width() + 24});
   body->addWidget(splitter);
-  return {view, buttons};
+  return {view, buttons, title};
 }
 
 void link_grid_and_view(AccessGrid* grid, DataAreaView* view,

@@ -17,6 +17,7 @@
 #include "core/area/data_area.h"
 #include "core/modbus/modbus_access.h"
 
+class QLabel;
 class QPushButton;
 class QVBoxLayout;
 
@@ -93,6 +94,7 @@ class DataAreaView : public QWidget {
 struct DataAreaPane {
   DataAreaView* view = nullptr;
   QWidget* buttons = nullptr;  // a row: add_pane_button
+  QLabel* title = nullptr;     // "Data Area", first in the row
 };
 DataAreaPane add_data_area_view(QVBoxLayout* body, QWidget* table);
 
