@@ -141,12 +141,8 @@ bool touches(const std::vector<BitRange>& sorted, const BitRange& r) {
   return it != sorted.end() && it->first <= r.last;
 }
 
-std::string_view table_word(Table t) {
-  return table_name(t);
-}
-
 std::string row_text(const RowRef& ref) {
-  return std::string(table_word(ref.table)) + " row " + std::to_string(ref.row);
+  return std::string(table_name(ref.table)) + " row " + std::to_string(ref.row);
 }
 
 std::string range_text(const BitRange& r) {
