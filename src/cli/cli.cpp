@@ -17,6 +17,8 @@ constexpr std::string_view kUsage =
     "  compile DIR [options]        compile a configuration folder into its device image\n"
     "  validate DIR [options]       run the windows' checks on a configuration folder\n"
     "  dump FILE [options]          decode a device image\n"
+    "  map DIR [options]            the data area: used ranges, overlaps, unlinked rows\n"
+    "  table export|import ...      a table of a configuration folder as a CSV file\n"
     "\n"
     "Run 'orvendal-cli COMMAND --help' for the options of a command.\n";
 
@@ -42,6 +44,8 @@ int run(int argc, char** argv, ProductType build_type, std::ostream& out, std::o
   if (cmd == "compile") return cmd_compile(args, io);
   if (cmd == "validate") return cmd_validate(args, io);
   if (cmd == "dump") return cmd_dump(args, io);
+  if (cmd == "map") return cmd_map(args, io);
+  if (cmd == "table") return cmd_table(args, io);
   err << "orvendal-cli: unknown command \"" << cmd << "\"\n\n" << kUsage;
   return 2;
 }

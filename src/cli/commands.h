@@ -21,6 +21,8 @@ int cmd_texts(const std::vector<std::string>& args, Io io);     // texts_command
 int cmd_compile(const std::vector<std::string>& args, Io io);   // compile_command.cpp
 int cmd_validate(const std::vector<std::string>& args, Io io);  // validate_command.cpp
 int cmd_dump(const std::vector<std::string>& args, Io io);      // dump_command.cpp
+int cmd_map(const std::vector<std::string>& args, Io io);       // map_command.cpp
+int cmd_table(const std::vector<std::string>& args, Io io);     // table_command.cpp
 
 // What `dump` prints for the bytes of an image (`file` names it in the output); the exit code.
 int dump_image(const std::string& file, std::string_view bytes, ProductType type, bool json, Io io);

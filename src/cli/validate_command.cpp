@@ -10,6 +10,8 @@
 
 #include "cli/command_args.h"
 #include "cli/commands.h"
+#include "core/area/area_documents.h"
+#include "core/area/data_area.h"
 #include "core/formats/formats.h"
 #include "core/grid/grid_rules.h"
 #include "core/knx/knx_access.h"
@@ -34,7 +36,9 @@ constexpr std::string_view kUsage =
     "window's OK check: Set Communication (ParGen.xml), KNX Set Access (KNX_SetAccess.xml) and,\n"
     "for the Modbus master types, Set Modbus Access (ModbusM_SetAccess.xml) or Set Modbus TCP\n"
     "Master Access (ModbusTCPM_SetAccess.xml). For each window that refuses, prints one line\n"
-    "\"<window caption>: <message>\" with the message of the window's error box.\n"
+    "\"<window caption>: <message>\" with the message of the window's error box. Then one line\n"
+    "\"Warning: <finding>\" per overlap of KNX objects and double fill of Modbus read requests\n"
+    "(see orvendal-cli map); warnings change no exit status.\n"
     "\n"
     "options:\n"
     "  --product-type N         1, 2, 3, 4, 1001 or 1003 (default: the build's type)\n"
@@ -190,6 +194,14 @@ int cmd_validate(const std::vector<std::string>& args, Io io) {
             // The tab captions follow the window's caption: read tab + 6, write tab + 7.
             texts.text(caption + (list == ModbusList::Read ? 6 : 7)));
       }
+    }
+  }
+
+  // The data area's warnings (overlaps, double fills) after the errors; they change no exit status.
+  if (const auto tables = area::load_area_tables(paths, type)) {
+    const area::DataArea model = area::build_data_area(tables->sources());
+    for (const area::Finding& f : model.findings) {
+      if (f.warning()) io.out << "Warning: " << area::finding_text(f) << "\n";
     }
   }
 

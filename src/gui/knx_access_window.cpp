@@ -1,10 +1,13 @@
 #include "gui/knx_access_window.h"
 
+#include <QAction>
 #include <QLabel>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QStyle>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "core/grid/row_commands.h"
 #include "core/text/window_captions.h"
@@ -74,7 +77,12 @@ void TFKNXAccess::FormCreate() {
 
   ACG_KNX_in_Write = new AccessGrid(kRowCount, grid_kinds(), this);
   ACG_KNX_in_Write->setObjectName(QStringLiteral("ACG_KNX_in_Write"));
-  f.body->addWidget(ACG_KNX_in_Write);
+  const DataAreaPane pane = add_data_area_view(f.body, ACG_KNX_in_Write);
+  DataArea_View = pane.view;
+  L_Data_Area = pane.title;
+  Btn_AssignPositions = add_pane_button(pane.buttons, "Btn_AssignPositions");
+  Btn_ExportCsv = add_pane_button(pane.buttons, "Btn_ExportCsv");
+  Btn_ImportCsv = add_pane_button(pane.buttons, "Btn_ImportCsv");
   setTabOrder(ACG_KNX_in_Write, Btn_DelRow);
 
   AccessGridModel* model = ACG_KNX_in_Write->grid_model();
@@ -121,12 +129,24 @@ void TFKNXAccess::FormCreate() {
   connect_grid_window_buttons(this);
   connect_grid_messages(this, ctx_, ACG_KNX_in_Write);
   add_row_commands(this, ACG_KNX_in_Write);
+  connect(Btn_AssignPositions, &QPushButton::clicked, this, &TFKNXAccess::Btn_AssignPositionsClick);
+  connect(Btn_ExportCsv, &QPushButton::clicked, this, &TFKNXAccess::Btn_ExportCsvClick);
+  connect(Btn_ImportCsv, &QPushButton::clicked, this, &TFKNXAccess::Btn_ImportCsvClick);
+  assign_action_ = ACG_KNX_in_Write->add_command(QString(), QKeySequence(),
+                                                 [this] { Btn_AssignPositionsClick(); });
+  assign_action_->setObjectName(QStringLiteral("assign_positions"));
+  choose_file = [this](QWidget* over, const QString& caption, bool save) {
+    return choose_csv_file(over, caption, save, ctx_.text(1848));
+  };
+  link_grid_and_view(ACG_KNX_in_Write, DataArea_View, [this] { refresh_data_area(); });
   make_default_button(this, Btn_OK);
 
   setup_ = knx::window_setup(ctx_.product_type);
   apply_setup();
   Set_Lang();
-  size_grid_window(this, setup_.client_width, 337, ACG_KNX_in_Write->needed_width());
+  // The grid and the Data Area view beside it.
+  size_grid_window(this, setup_.client_width, 337,
+                   ACG_KNX_in_Write->needed_width() + DataArea_View->sizeHint().width() + 30);
 }
 
 void TFKNXAccess::apply_setup() {
@@ -234,6 +254,13 @@ bool TFKNXAccess::Controllo_dati() {
 
 void TFKNXAccess::Btn_OKClick() {
   if (!Controllo_dati()) return;
+  // Overlapping objects mix their data in the gateway: not saved without a word.
+  refresh_data_area();
+  if (!may_save_with_warnings(this, ctx_, area_, 236, [this](const area::RowRef& ref) {
+        go_to_cell(0, ref.row, knx::ColPosition);
+      })) {
+    return;
+  }
   // Rows after an empty Source Add are not saved: never without a word.
   if (!may_leave_rows_after_end(this, ctx_, ACG_KNX_in_Write, knx::ColSourceAddress)) return;
   // The grid holds less than the document: it is not replaced unasked.
@@ -294,6 +321,57 @@ void TFKNXAccess::go_to_cell(int, int row, int column) {
   ACG_KNX_in_Write->setFocus();
 }
 
+void TFKNXAccess::refresh_data_area() {
+  if (!DataArea_View) return;
+  const std::vector<knx::ObjectRow> rows = object_rows();
+  area::Sources sources;
+  sources.knx = rows;
+  sources.knx_area_bytes = Max_Num_Byte;
+  area_ = area::build_data_area(sources);
+  std::vector<DataAreaView::Range> ranges;
+  for (const area::Item& item : area_.items) {
+    const knx::ObjectRow& o = rows[static_cast<std::size_t>(item.ref.row - 1)];
+    const QString addresses = QString::fromStdString(o.source_address) +
+                              QStringLiteral(" \u2192 ") +
+                              QString::fromStdString(o.destination_address);
+    ranges.push_back(
+        {item.ref.row, item.bits, item.bit_mode, item_tooltip(ctx_, item, addresses, 236)});
+  }
+  std::vector<area::BitRange> hatched;
+  for (const area::Finding& f : area_.findings) {
+    if (f.warning()) hatched.push_back(f.bits);
+  }
+  DataArea_View->set_area(Max_Num_Byte, std::move(ranges), std::move(hatched));
+}
+
+void TFKNXAccess::Btn_AssignPositionsClick() {
+  const std::vector<int> chosen = selected_grid_rows(ACG_KNX_in_Write);
+  std::vector<knx::ObjectRow> rows = object_rows();
+  const area::Assignment done = area::assign_knx_positions(rows, chosen, Max_Num_Byte);
+  if (!done.placed.empty()) {
+    AccessTable& table = ACG_KNX_in_Write->table();
+    const auto [first, last] = std::minmax_element(done.placed.begin(), done.placed.end());
+    ACG_KNX_in_Write->grid_model()->change_rows(*first, *last, [&] {
+      for (int r : done.placed) {
+        const knx::ObjectRow& o = rows[static_cast<std::size_t>(r - 1)];
+        table.set_cell(r, knx::ColPosition, o.position);
+        table.set_cell(r, knx::ColBitMode, o.bit_mode);
+      }
+    });
+  }
+  report_assignment(this, ctx_, done);
+}
+
+void TFKNXAccess::Btn_ExportCsvClick() {
+  export_grid_csv(this, ctx_, ACG_KNX_in_Write, area::Table::Knx, ModbusMaster::Rtu,
+                  choose_file(this, Btn_ExportCsv->text(), true));
+}
+
+void TFKNXAccess::Btn_ImportCsvClick() {
+  import_grid_csv(this, ctx_, ACG_KNX_in_Write, area::Table::Knx, ModbusMaster::Rtu,
+                  choose_file(this, Btn_ImportCsv->text(), false));
+}
+
 void TFKNXAccess::Set_Lang() {
   setWindowTitle(ctx_.text(caption_text::kKnxAccess));
   L_SW_Desc->setText(ctx_.text(169));
@@ -310,6 +388,14 @@ void TFKNXAccess::Set_Lang() {
   set_grid_texts(ctx_, ACG_KNX_in_Write, knx::ColEnable);
   set_check_texts(*this, ctx_);
   set_grid_command_texts(*this, ctx_, ACG_KNX_in_Write);
+  Btn_AssignPositions->setText(ctx_.text(1701));
+  Btn_ExportCsv->setText(ctx_.text(1702));
+  Btn_ImportCsv->setText(ctx_.text(1703));
+  assign_action_->setText(ctx_.text(1701));
+  DataArea_View->set_free_text(ctx_.text(1846));
+  L_Data_Area->setText(ctx_.text(1700));
+  DataArea_View->setToolTip(QString());
+  refresh_data_area();
 }
 
 Prompter& TFKNXAccess::prompter() const {

@@ -4,14 +4,20 @@
 #pragma once
 
 #include <QDialog>
+#include <QPushButton>
 #include <string>
 #include <vector>
 
+#include "core/area/data_area.h"
 #include "core/knx/knx_access.h"
 #include "gui/app_context.h"
 #include "gui/language_aware.h"
 #include "gui/services.h"
+#include "gui/widgets/data_area_view.h"
 #include "gui/widgets/grid_window_frame.h"
+
+class QAction;
+class QLabel;
 
 namespace orv::gui {
 
@@ -49,6 +55,16 @@ class TFKNXAccess : public QDialog, public LanguageAware, public GridWindowContr
   // Brings cell (row, column) into view and makes it current (`page` is always 0 here).
   void go_to_cell(int page, int row, int column);
 
+  // The Data Area view: rebuilt from the grid after every change.
+  void refresh_data_area();
+  const area::DataArea& data_area() const { return area_; }
+  // Assign positions: the selected rows get the lowest free ranges that fit (one step to undo).
+  void Btn_AssignPositionsClick();
+  // The table as a CSV file, and back (one step to undo); the file comes from choose_file.
+  void Btn_ExportCsvClick();
+  void Btn_ImportCsvClick();
+  CsvFileChooser choose_file;
+
   // The grid's rows as the document's objects, row 1 first (all kRowCount of them).
   std::vector<knx::ObjectRow> object_rows() const;
   const knx::WindowSetup& setup() const { return setup_; }
@@ -65,6 +81,11 @@ class TFKNXAccess : public QDialog, public LanguageAware, public GridWindowContr
 
   // ---- controls (member name == objectName; the frame's are GridWindowControls) -------------
   AccessGrid* ACG_KNX_in_Write = nullptr;
+  DataAreaView* DataArea_View = nullptr;
+  QLabel* L_Data_Area = nullptr;
+  QPushButton* Btn_AssignPositions = nullptr;
+  QPushButton* Btn_ExportCsv = nullptr;
+  QPushButton* Btn_ImportCsv = nullptr;
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -78,6 +99,8 @@ class TFKNXAccess : public QDialog, public LanguageAware, public GridWindowContr
   knx::WindowSetup setup_;
   // The last showing read KNX_SetAccess.xml whole (or there was none); else OK asks first.
   bool read_whole_ = true;
+  area::DataArea area_;
+  QAction* assign_action_ = nullptr;
 };
 
 }  // namespace orv::gui

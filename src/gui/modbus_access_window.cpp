@@ -1,5 +1,6 @@
 #include "gui/modbus_access_window.h"
 
+#include <QAction>
 #include <QLabel>
 #include <QPushButton>
 #include <QShowEvent>
@@ -81,7 +82,12 @@ ModbusAccessWindow::ModbusAccessWindow(AppContext& ctx, ModbusMaster master,
   TS_Modbus_Write->setObjectName(QStringLiteral("TS_Modbus_Write"));
   PageControl1->addTab(TS_Modbus_Read, QString());
   PageControl1->addTab(TS_Modbus_Write, QString());
-  f.body->addWidget(PageControl1);
+  const DataAreaPane pane = add_data_area_view(f.body, PageControl1);
+  DataArea_View = pane.view;
+  L_Data_Area = pane.title;
+  Btn_AssignPositions = add_pane_button(pane.buttons, "Btn_AssignPositions");
+  Btn_ExportCsv = add_pane_button(pane.buttons, "Btn_ExportCsv");
+  Btn_ImportCsv = add_pane_button(pane.buttons, "Btn_ImportCsv");
   ACG_Modbus_Read = make_grid(ModbusList::Read, TS_Modbus_Read);
   ACG_Modbus_Read->setObjectName(QStringLiteral("ACG_Modbus_Read"));
   ACG_Modbus_Write = make_grid(ModbusList::Write, TS_Modbus_Write);
@@ -91,6 +97,21 @@ ModbusAccessWindow::ModbusAccessWindow(AppContext& ctx, ModbusMaster master,
   connect(PageControl1, &QTabWidget::currentChanged, this, [this] { active_grid()->setFocus(); });
 
   connect_grid_window_buttons(this);
+  connect(Btn_AssignPositions, &QPushButton::clicked, this,
+          &ModbusAccessWindow::Btn_AssignPositionsClick);
+  connect(Btn_ExportCsv, &QPushButton::clicked, this, &ModbusAccessWindow::Btn_ExportCsvClick);
+  connect(Btn_ImportCsv, &QPushButton::clicked, this, &ModbusAccessWindow::Btn_ImportCsvClick);
+  for (AccessGrid* grid : {ACG_Modbus_Read, ACG_Modbus_Write}) {
+    QAction* assign =
+        grid->add_command(QString(), QKeySequence(), [this] { Btn_AssignPositionsClick(); });
+    assign->setObjectName(QStringLiteral("assign_positions"));
+    assign_actions_.push_back(assign);
+    link_grid_and_view(grid, DataArea_View, [this] { refresh_data_area(); });
+  }
+  connect(PageControl1, &QTabWidget::currentChanged, this, [this] { refresh_data_area(); });
+  choose_file = [this](QWidget* over, const QString& caption, bool save) {
+    return choose_csv_file(over, caption, save, ctx_.text(1848));
+  };
   make_default_button(this, Btn_OK);
   // Subclasses finish FormCreate (Set_Lang, size) in their constructors.
 }
@@ -246,6 +267,14 @@ bool ModbusAccessWindow::Controllo_dati() {
 
 void ModbusAccessWindow::Btn_OKClick() {
   if (!Controllo_dati()) return;
+  // Two read requests filling the same bytes mix their slaves' data: not saved without a word.
+  refresh_data_area();
+  if (!may_save_with_warnings(this, ctx_, area_, texts_.tab_read, [this](const area::RowRef& ref) {
+        const ModbusTableLayout& layout = modbus_layout(master_, ModbusList::Read);
+        go_to_cell(ref.table == area::Table::Write ? 1 : 0, ref.row, column_of(layout, "Position"));
+      })) {
+    return;
+  }
   // Rows after an empty key cell are not saved: never without a word.
   for (ModbusList list : {ModbusList::Read, ModbusList::Write}) {
     const ModbusTableLayout& layout = modbus_layout(master_, list);
@@ -283,6 +312,84 @@ void ModbusAccessWindow::reject() {
     return;
   }
   QDialog::reject();
+}
+
+void ModbusAccessWindow::refresh_data_area() {
+  if (!DataArea_View || !ACG_Modbus_Write) return;
+  const ModbusAccess access = requests();
+  area::Sources sources;
+  sources.modbus = &access;
+  sources.master = master_;
+  area_ = area::build_data_area(sources);
+  const bool write = active_table() == GridTable::Write;
+  const area::Table shown = write ? area::Table::Write : area::Table::Read;
+  const ModbusTableLayout& layout =
+      modbus_layout(master_, write ? ModbusList::Write : ModbusList::Read);
+  const AccessGrid* grid = active_grid();
+  auto labelled = [&](std::string_view attribute, const std::string& value) {
+    return grid->grid_model()->header(column_of(layout, attribute)) + QStringLiteral(" ") +
+           QString::fromStdString(value);
+  };
+  std::vector<DataAreaView::Range> ranges;
+  for (const area::Item& item : area_.items) {
+    if (item.ref.table != shown) continue;
+    const auto& list = write ? access.write : access.read;
+    const ModbusRequest& r = list[static_cast<std::size_t>(item.ref.row - 1)];
+    QString addresses;
+    if (master_ == ModbusMaster::Tcp) {
+      addresses = QString::fromStdString(r.ip_address) + QStringLiteral(":") +
+                  QString::fromStdString(r.port) + QStringLiteral(", ");
+    }
+    addresses +=
+        labelled("Slave_ID", r.slave_id) + QStringLiteral(", ") + labelled("Address", r.address);
+    ranges.push_back({item.ref.row, item.bits, item.bit_mode,
+                      item_tooltip(ctx_, item, addresses, texts_.tab_read)});
+  }
+  std::vector<area::BitRange> hatched;
+  for (const area::Finding& f : area_.findings) {
+    if (f.warning() && f.a.table == shown) hatched.push_back(f.bits);
+  }
+  DataArea_View->set_area(write ? NByte_OUT : NByte_IN, std::move(ranges), std::move(hatched));
+  DataArea_View->set_selected_rows(selected_grid_rows(grid));
+}
+
+void ModbusAccessWindow::Btn_AssignPositionsClick() {
+  const bool write = active_table() == GridTable::Write;
+  const ModbusList list = write ? ModbusList::Write : ModbusList::Read;
+  AccessGrid* grid = active_grid();
+  const std::vector<int> chosen = selected_grid_rows(grid);
+  std::vector<ModbusRequest> rows = table_requests(grid, list);
+  const area::Assignment done =
+      area::assign_modbus_positions(rows, master_, list, chosen, write ? NByte_OUT : NByte_IN);
+  if (!done.placed.empty()) {
+    const ModbusTableLayout& layout = modbus_layout(master_, list);
+    const int position = column_of(layout, "Position");
+    const int bit = column_of(layout, "Bit");
+    AccessTable& table = grid->table();
+    const auto [first, last] = std::minmax_element(done.placed.begin(), done.placed.end());
+    grid->grid_model()->change_rows(*first, *last, [&] {
+      for (int r : done.placed) {
+        const ModbusRequest& request = rows[static_cast<std::size_t>(r - 1)];
+        table.set_cell(r, position, request.position);
+        table.set_cell(r, bit, request.bit);
+      }
+    });
+  }
+  report_assignment(this, ctx_, done);
+}
+
+void ModbusAccessWindow::Btn_ExportCsvClick() {
+  const area::Table table =
+      active_table() == GridTable::Write ? area::Table::Write : area::Table::Read;
+  export_grid_csv(this, ctx_, active_grid(), table, master_,
+                  choose_file(this, Btn_ExportCsv->text(), true));
+}
+
+void ModbusAccessWindow::Btn_ImportCsvClick() {
+  const area::Table table =
+      active_table() == GridTable::Write ? area::Table::Write : area::Table::Read;
+  import_grid_csv(this, ctx_, active_grid(), table, master_,
+                  choose_file(this, Btn_ImportCsv->text(), false));
 }
 
 AccessGrid* ModbusAccessWindow::active_grid() const {
@@ -359,7 +466,17 @@ void ModbusAccessWindow::Set_Lang() {
     set_check_texts(*this, ctx_);
     set_grid_command_texts(*this, ctx_, grid);
   }
-  const int grid = std::max(ACG_Modbus_Read->needed_width(), ACG_Modbus_Write->needed_width());
+  Btn_AssignPositions->setText(ctx_.text(1701));
+  Btn_ExportCsv->setText(ctx_.text(1702));
+  Btn_ImportCsv->setText(ctx_.text(1703));
+  for (QAction* assign : assign_actions_)
+    assign->setText(ctx_.text(1701));
+  DataArea_View->set_free_text(ctx_.text(1846));
+  L_Data_Area->setText(ctx_.text(1700));
+  refresh_data_area();
+  // The grid and the Data Area view beside it.
+  const int grid = std::max(ACG_Modbus_Read->needed_width(), ACG_Modbus_Write->needed_width()) +
+                   DataArea_View->sizeHint().width() + 30;
   if (!isVisible()) size_grid_window(this, width_, 337, grid + 8);
 }
 

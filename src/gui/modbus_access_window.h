@@ -7,13 +7,18 @@
 #include <QDialog>
 #include <filesystem>
 
+#include "core/area/data_area.h"
 #include "core/grid/row_commands.h"
 #include "core/modbus/modbus_access.h"
 #include "gui/app_context.h"
 #include "gui/language_aware.h"
 #include "gui/services.h"
+#include "gui/widgets/data_area_view.h"
 #include "gui/widgets/grid_window_frame.h"
 
+class QAction;
+class QLabel;
+class QPushButton;
 class QTabWidget;
 
 namespace orv::gui {
@@ -58,6 +63,16 @@ class ModbusAccessWindow : public QDialog, public LanguageAware, public GridWind
   // Brings tab `page` (0 read, 1 write) to the front and makes cell (row, column) current.
   void go_to_cell(int page, int row, int column);
 
+  // The Data Area view shows the area of the active tab's list; rebuilt after every change.
+  void refresh_data_area();
+  const area::DataArea& data_area() const { return area_; }
+  // Assign positions on the active tab's selected rows (one step to undo).
+  void Btn_AssignPositionsClick();
+  // The active tab's list as a CSV file, and back (one step to undo); the file from choose_file.
+  void Btn_ExportCsvClick();
+  void Btn_ImportCsvClick();
+  CsvFileChooser choose_file;
+
   // Both tables as the document's requests, every grid row (512 per list).
   ModbusAccess requests() const;
   ModbusMaster master() const { return master_; }
@@ -79,6 +94,11 @@ class ModbusAccessWindow : public QDialog, public LanguageAware, public GridWind
   QWidget* TS_Modbus_Write = nullptr;
   AccessGrid* ACG_Modbus_Read = nullptr;
   AccessGrid* ACG_Modbus_Write = nullptr;
+  DataAreaView* DataArea_View = nullptr;
+  QLabel* L_Data_Area = nullptr;
+  QPushButton* Btn_AssignPositions = nullptr;
+  QPushButton* Btn_ExportCsv = nullptr;
+  QPushButton* Btn_ImportCsv = nullptr;
 
  protected:
   // `object_name` is the form's name ("FSetAccess"); `width` its client width.
@@ -101,6 +121,8 @@ class ModbusAccessWindow : public QDialog, public LanguageAware, public GridWind
   int width_;
   // The last showing read the document whole (or there was none); else OK asks first.
   bool read_whole_ = true;
+  area::DataArea area_;
+  std::vector<QAction*> assign_actions_;
 };
 
 }  // namespace orv::gui

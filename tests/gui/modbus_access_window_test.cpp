@@ -204,6 +204,8 @@ class ModbusAccessWindowTest : public QObject {
       QVERIFY(env->prompter.errors().first().contains(QStringLiteral("\"Holding Reg\"")));
       QCOMPARE(g->table().cell(4, column(ModbusList::Read, "Type")), std::string());
 
+      // Three copies of one read request fill the same bytes: OK asks, and Yes saves.
+      env->prompter.answer(true);
       click(window->Btn_OK);
       QCOMPARE(env->prompter.errors().size(), 1);
       const ModbusAccessLoad saved = load_modbus_access(path(), master);

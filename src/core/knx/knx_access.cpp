@@ -190,6 +190,16 @@ std::string missing_objects_message(const std::string& name, const pugi::xml_nod
   return out;
 }
 
+std::optional<std::string_view> absent_attribute_default(int column) {
+  for (const AttributeRule& rule : kLoadRules) {
+    if (rule.column == column) {
+      if (rule.fallback == nullptr) return std::nullopt;
+      return std::string_view(rule.fallback);
+    }
+  }
+  return std::nullopt;
+}
+
 LoadResult load_document(const std::filesystem::path& path) {
   pugi::xml_document doc;
   const XmlLoad load = load_xml_file(doc, path, kDocumentParseOptions);
@@ -280,18 +290,17 @@ RowFailure check_row(const ObjectRow& row, const WindowSetup& setup, char separa
   }
   // 10. Bit mode.
   const bool byte_mode = equals_upper(row.bit_mode, "NO");
-  int32_t bit = 0;
+  int32_t bit = -1;
   if (!byte_mode) {
     bit = Text_To_Int(row.bit_mode, -1);
     if (!in_range(bit, 0, 7)) return {224, ""};
   }
   // 11. Length.
-  const bool extended = equals_upper(row.extended, "Y");
-  const int32_t max_length = byte_mode ? (extended ? 255 : 14) : (extended ? 2040 : 112);
+  const int32_t max_length = max_object_length(byte_mode, equals_upper(row.extended, "Y"));
   const int32_t length = Text_To_Int(row.length, -1);
   if (!in_range(length, 1, max_length)) return {225, std::to_string(max_length)};
   // 12. The data ends within the data area.
-  const int64_t size = byte_mode ? length : (bit + length + 7) / 8;
+  const int64_t size = object_span(bit, length).bytes();
   if (static_cast<int64_t>(position) + size > setup.Max_Num_Byte) {
     return {226, std::to_string(setup.Max_Num_Byte)};
   }
@@ -301,6 +310,31 @@ RowFailure check_row(const ObjectRow& row, const WindowSetup& setup, char separa
 }
 
 }  // namespace
+
+ObjectSpan object_span(int32_t bit_number, int32_t length) {
+  if (bit_number < 0) return {0, static_cast<int64_t>(length) * 8};
+  return {bit_number, length};
+}
+
+int32_t max_object_length(bool byte_mode, bool extended) {
+  return byte_mode ? (extended ? 255 : 14) : (extended ? 2040 : 112);
+}
+
+std::optional<ObjectPlace> object_place(const ObjectRow& row) {
+  ObjectPlace place;
+  place.position = Text_To_Int(row.position, -1);
+  if (place.position < 0) return std::nullopt;
+  const bool byte_mode = equals_upper(row.bit_mode, "NO");
+  if (!byte_mode) {
+    place.bit_number = Text_To_Int(row.bit_mode, -1);
+    if (!in_range(place.bit_number, 0, 7)) return std::nullopt;
+  }
+  place.length = Text_To_Int(row.length, -1);
+  if (!in_range(place.length, 1, max_object_length(byte_mode, equals_upper(row.extended, "Y")))) {
+    return std::nullopt;
+  }
+  return place;
+}
 
 std::vector<Error> Controllo_dati(std::span<const ObjectRow> rows, const WindowSetup& setup,
                                   char decimal_separator, const TextTable& texts, CheckMode mode) {

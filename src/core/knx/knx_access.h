@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -220,6 +221,10 @@ struct LoadResult {
   bool read_whole() const { return !error && not_loaded == 0; }
 };
 
+// What the loading puts in the cell of column `column` when the document lacks its attribute
+// ("Y" for Enable, "Normal" for Priority, ...); nothing when the absence stops the loading.
+std::optional<std::string_view> absent_attribute_default(int column);
+
 // Loads KNX_SetAccess.xml as the window does. A missing file gives no rows and no error.
 LoadResult load_document(const std::filesystem::path& path);
 // The same from the document's bytes; `name` stands for the file in messages.
@@ -243,6 +248,37 @@ std::vector<ObjectRow> window_table(std::vector<ObjectRow> loaded);
 // when its Enable cell, trimmed, is "Y" (see is_enabled), and the empty text otherwise. Runs over
 // every row given (the whole grid), not only up to the end of the table.
 void CompileRowNumber(std::span<ObjectRow> rows);
+
+// Where an object's data lies, counted in bits from bit 0 of its Position byte: in byte mode
+// Length whole bytes, in bit mode Length bits from its bit number. The data check's end-of-area
+// rule and the map of the data area (core/area) both measure an object with it.
+struct ObjectSpan {
+  int64_t first_bit = 0;  // from bit 0 of the Position byte
+  int64_t bit_count = 0;
+  // Bytes taken from the Position byte on: Length in byte mode, (bit + Length + 7) / 8 in bit
+  // mode; Position plus this must not exceed Max_Num_Byte.
+  int64_t bytes() const { return (first_bit + bit_count + 7) / 8; }
+};
+
+// `bit_number` -1: byte mode; 0..7: bit mode.
+ObjectSpan object_span(int32_t bit_number, int32_t length);
+
+// The longest Length the check accepts: 14 bytes (255 when extended) in byte mode, 112 bits (2040
+// when extended) in bit mode.
+int32_t max_object_length(bool byte_mode, bool extended);
+
+// An object's place as the data check reads its Position, Bit Mode, Extended and Length cells.
+struct ObjectPlace {
+  int32_t position = 0;
+  int32_t bit_number = -1;  // -1: byte mode
+  int32_t length = 0;
+  ObjectSpan span() const { return object_span(bit_number, length); }
+};
+
+// Nothing when one of those cells would fail its rule of the check (a negative Position, a Bit
+// Mode that is neither "No" nor 0..7, a Length outside 1..max_object_length). Whether the data
+// ends within the area is the caller's question (Position + span().bytes() <= Max_Num_Byte).
+std::optional<ObjectPlace> object_place(const ObjectRow& row);
 
 // The KNX Access window's data check over the grid's rows (rows[0] is row 1). Stops examining at
 // the first row that ends the table; passes over rows that are not enabled; for each enabled row

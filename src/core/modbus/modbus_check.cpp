@@ -56,7 +56,45 @@ void check_table(const std::vector<ModbusRequest>& rows, ModbusMaster master, Mo
   }
 }
 
+bool known_type(std::string_view text, ModbusMaster master, ModbusList list) {
+  const std::string_view type = trim(text);
+  const ModbusTableLayout& layout = modbus_layout(master, list);
+  return std::any_of(layout.type_items.begin(), layout.type_items.end(),
+                     [&](std::string_view item) { return equals_ignoring_case(type, item); });
+}
+
 }  // namespace
+
+bool modbus_bit_request(ModbusList list, std::string_view type) {
+  const std::string_view t = trim(type);
+  return equals_upper(t, "COIL STATUS") ||
+         (list == ModbusList::Read && equals_upper(t, "INPUT STATUS"));
+}
+
+int modbus_max_points(ModbusList list, bool bits) {
+  return list == ModbusList::Read ? (bits ? 2000 : 125) : (bits ? 1968 : 123);
+}
+
+RequestSpan modbus_request_span(bool bits, int start_bit, int npoint) {
+  if (bits) return {start_bit, npoint};
+  return {0, static_cast<int64_t>(npoint) * 16};
+}
+
+std::optional<RequestPlace> modbus_request_place(const ModbusRequest& r, ModbusMaster master,
+                                                 ModbusList list) {
+  if (!known_type(r.type, master, list)) return std::nullopt;
+  RequestPlace place;
+  place.bits = modbus_bit_request(list, r.type);
+  place.npoint = to_int(r.npoint);
+  if (!in_range(place.npoint, 1, modbus_max_points(list, place.bits))) return std::nullopt;
+  place.position = to_int(r.position);
+  if (place.position < 0) return std::nullopt;
+  if (place.bits) {
+    place.start_bit = to_int(r.bit);
+    if (!in_range(place.start_bit, 0, 7)) return std::nullopt;
+  }
+  return place;
+}
 
 std::string_view modbus_rule_attribute(ModbusMaster master, ModbusList list, int text) {
   const RuleTexts& r = rule_texts(master, list);
@@ -103,19 +141,13 @@ Status check_modbus_request(const ModbusRequest& r, int row, ModbusMaster master
   }
   if (!in_range(to_int(r.slave_id), 1, 247)) return fail(rules.slave_id);
   if (r.type.empty()) return fail(rules.type);
-  const std::string_view type = trim(r.type);
   // One of the table's types (letter case aside, as the image compiler reads it): any other text
   // would be compiled silently as some other function code.
-  const ModbusTableLayout& layout = modbus_layout(master, list);
-  if (std::none_of(layout.type_items.begin(), layout.type_items.end(),
-                   [&](std::string_view item) { return equals_ignoring_case(type, item); })) {
-    return fail(rules.type);
-  }
-  const bool bits =
-      equals_upper(type, "COIL STATUS") || (read && equals_upper(type, "INPUT STATUS"));
+  if (!known_type(r.type, master, list)) return fail(rules.type);
+  const bool bits = modbus_bit_request(list, r.type);
   if (!in_range(to_int(r.address), 0, 65535)) return fail(rules.address);
 
-  const int max_points = read ? (bits ? 2000 : 125) : (bits ? 1968 : 123);
+  const int max_points = modbus_max_points(list, bits);
   const int npoint = to_int(r.npoint);
   if (!in_range(npoint, 1, max_points)) return fail(rules.npoint, std::to_string(max_points));
   if (!in_range(to_int(r.poll_time), read ? 1 : 0, 100000000)) return fail(rules.poll_time);
@@ -125,15 +157,13 @@ Status check_modbus_request(const ModbusRequest& r, int row, ModbusMaster master
   const int position = to_int(r.position);
   if (!in_range(position, 0, area - 1)) return fail(rules.position, std::to_string(area - 1));
 
-  int last_byte = 0;
+  int start_bit = 0;
   if (bits) {
     // The pick list offers 0 to 7; any other Start Bit is refused with the same message.
-    const int start_bit = to_int(r.bit);
+    start_bit = to_int(r.bit);
     if (!in_range(start_bit, 0, 7)) return fail(rules.bit);
-    last_byte = position + (npoint + start_bit - 1) / 8;
-  } else {
-    last_byte = position + 2 * npoint - 1;
   }
+  const int64_t last_byte = position + modbus_request_span(bits, start_bit, npoint).last_byte();
   if (last_byte >= area) return fail(rules.last_byte);
   return std::nullopt;
 }

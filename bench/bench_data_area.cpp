@@ -1,0 +1,122 @@
+// The data-area model on the largest configuration of a Modbus master gateway: 1024 KNX objects
+// and 512 read + 512 write requests (the documents of bench_documents' type 3).
+//
+//   LoadDocuments   the windows' loading of KNX_SetAccess.xml and ModbusTCPM_SetAccess.xml
+//   BuildDataArea   the model and its findings from the loaded tables
+//
+// After the run the program prints BuildDataArea / LoadDocuments (target: at most 0.5): the model
+// is rebuilt after every edit in the windows, so it must cost well below a loading.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "core/area/data_area.h"
+#include "core/knx/knx_access.h"
+#include "core/modbus/modbus_access.h"
+#include "core/util/atomic_write.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Documents {
+  fs::path knx;
+  fs::path modbus;
+};
+
+const Documents& documents() {
+  static const Documents docs = [] {
+    const fs::path dir =
+        fs::temp_directory_path() / ("orv-bench-area-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    Documents d{dir / "KNX_SetAccess.xml", dir / "ModbusTCPM_SetAccess.xml"};
+    for (const auto& [from, to] :
+         {std::pair{"knx/large_1024.xml", d.knx}, std::pair{"modbus/tcp_full.xml", d.modbus}}) {
+      auto bytes = orv::read_file(fs::path(ORVENDAL_TEST_DATA_DIR) / from);
+      if (!bytes || orv::write_file_atomic(to, *bytes)) {
+        std::fprintf(stderr, "bench_data_area: cannot copy %s\n", from);
+        std::exit(1);
+      }
+    }
+    std::atexit([] { fs::remove_all(documents().knx.parent_path()); });
+    return d;
+  }();
+  return docs;
+}
+
+struct Tables {
+  std::vector<orv::knx::ObjectRow> knx;
+  orv::ModbusAccess modbus;
+};
+
+Tables load() {
+  Tables t;
+  t.knx = orv::knx::load_document(documents().knx).rows;
+  t.modbus = orv::load_modbus_access(documents().modbus, orv::ModbusMaster::Tcp).rows;
+  return t;
+}
+
+void LoadDocuments(benchmark::State& state) {
+  for (auto _ : state) {
+    Tables t = load();
+    benchmark::DoNotOptimize(t);
+  }
+}
+BENCHMARK(LoadDocuments)->Unit(benchmark::kMicrosecond);
+
+void BuildDataArea(benchmark::State& state) {
+  const Tables t = load();
+  if (t.knx.size() != 1024 || t.modbus.read.size() != 512 || t.modbus.write.size() != 512) {
+    state.SkipWithError("the largest configuration did not load whole");
+    return;
+  }
+  orv::area::Sources s;
+  s.knx = t.knx;
+  s.modbus = &t.modbus;
+  s.master = orv::ModbusMaster::Tcp;
+  std::size_t items = 0;
+  for (auto _ : state) {
+    orv::area::DataArea area = orv::area::build_data_area(s);
+    items = area.items.size();
+    benchmark::DoNotOptimize(area);
+  }
+  state.counters["items"] = static_cast<double>(items);
+}
+BENCHMARK(BuildDataArea)->Unit(benchmark::kMicrosecond);
+
+// Keeps the CPU time per iteration of every benchmark for the ratio.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
+        times[run.benchmark_name()] = run.GetAdjustedCPUTime();
+      }
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  std::map<std::string, double> times;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  const auto build = reporter.times.find("BuildDataArea");
+  const auto load = reporter.times.find("LoadDocuments");
+  if (build == reporter.times.end() || load == reporter.times.end() || load->second <= 0) return 0;
+  const double r = build->second / load->second;
+  std::printf("ratio %-32s = %.2f (target <= 0.5)%s\n", "BuildDataArea/LoadDocuments", r,
+              r <= 0.5 ? "" : "  MISSED");
+  return r <= 0.5 ? 0 : 2;
+}

@@ -1,0 +1,422 @@
+#include "gui/widgets/data_area_view.h"
+
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QHelpEvent>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSplitter>
+#include <QToolTip>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <set>
+
+#include "core/formats/formats.h"
+#include "core/table_csv/table_csv.h"
+#include "core/util/atomic_write.h"
+#include "gui/app_context.h"
+#include "gui/file_error_text.h"
+#include "gui/services.h"
+#include "gui/widgets/access_grid.h"
+
+namespace orv::gui {
+
+namespace {
+
+constexpr int kCellWidth = 12;
+constexpr int kCellHeight = 12;
+constexpr int kLabelWidth = 36;
+constexpr int kMargin = 4;
+
+QString byte_bit(int64_t bit) {
+  return QString::fromStdString(area::byte_bit(bit));
+}
+
+// The grid column of the first CSV column marked as key (the grid's columns 1..N are the file's).
+int key_column(const std::vector<csv::CsvColumn>& columns) {
+  for (std::size_t c = 0; c < columns.size(); ++c) {
+    if (columns[c].key) return static_cast<int>(c) + 1;
+  }
+  return 1;
+}
+
+}  // namespace
+
+DataAreaView::DataAreaView(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("DataAreaView"));
+  setMouseTracking(true);
+  setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void DataAreaView::set_area(int bytes, std::vector<Range> ranges,
+                            std::vector<area::BitRange> hatched) {
+  const bool resized = bytes != bytes_;
+  bytes_ = std::max(bytes, 0);
+  ranges_ = std::move(ranges);
+  hatched_ = std::move(hatched);
+  if (resized) {
+    setFixedSize(sizeHint());
+    updateGeometry();
+  }
+  update();
+}
+
+void DataAreaView::set_selected_rows(std::vector<int> rows) {
+  if (rows == selected_) return;
+  selected_ = std::move(rows);
+  update();
+}
+
+QSize DataAreaView::sizeHint() const {
+  const int lines = (bytes_ + kBytesPerLine - 1) / kBytesPerLine;
+  return {kLabelWidth + kBytesPerLine * kCellWidth + 2 * kMargin,
+          std::max(lines, 1) * kCellHeight + 2 * kMargin};
+}
+
+QSize DataAreaView::minimumSizeHint() const {
+  return sizeHint();
+}
+
+QColor DataAreaView::row_colour(int row) {
+  // Hues a golden angle apart: neighbouring rows never look alike.
+  const int hue = static_cast<int>((static_cast<int64_t>(row) * 137) % 360);
+  return QColor::fromHsv(hue, 110 + (row % 3) * 40, 235 - (row % 2) * 30);
+}
+
+QRectF DataAreaView::bits_rect(int64_t byte, int first_bit, int last_bit) const {
+  const auto line = static_cast<int>(byte / kBytesPerLine);
+  const auto column = static_cast<int>(byte % kBytesPerLine);
+  const double x = kMargin + kLabelWidth + column * kCellWidth;
+  const double y = kMargin + line * kCellHeight;
+  const double bit_width = kCellWidth / 8.0;
+  return {x + first_bit * bit_width, y, (last_bit - first_bit + 1) * bit_width,
+          static_cast<double>(kCellHeight)};
+}
+
+void DataAreaView::for_each_byte(const area::BitRange& bits,
+                                 const std::function<void(const QRectF&)>& f) const {
+  const int64_t total = static_cast<int64_t>(bytes_) * 8;
+  const int64_t first = std::max<int64_t>(bits.first, 0);
+  const int64_t last = std::min<int64_t>(bits.last, total - 1);
+  for (int64_t b = first; b <= last;) {
+    const int64_t byte = b / 8;
+    const int64_t end = std::min<int64_t>(last, byte * 8 + 7);
+    f(bits_rect(byte, static_cast<int>(b % 8), static_cast<int>(end % 8)));
+    b = end + 1;
+  }
+}
+
+int64_t DataAreaView::bit_at(const QPoint& p) const {
+  const int x = p.x() - kMargin - kLabelWidth;
+  const int y = p.y() - kMargin;
+  if (x < 0 || y < 0 || x >= kBytesPerLine * kCellWidth) return -1;
+  const int64_t byte = static_cast<int64_t>(y / kCellHeight) * kBytesPerLine + x / kCellWidth;
+  if (byte >= bytes_) return -1;
+  const int bit = std::min((x % kCellWidth) * 8 / kCellWidth, 7);
+  return byte * 8 + bit;
+}
+
+QPoint DataAreaView::point_of_bit(int64_t bit) const {
+  return bits_rect(bit / 8, static_cast<int>(bit % 8), static_cast<int>(bit % 8))
+      .center()
+      .toPoint();
+}
+
+std::vector<int> DataAreaView::rows_at(int64_t bit) const {
+  std::vector<int> rows;
+  for (const Range& r : ranges_) {
+    if (bit >= r.bits.first && bit <= r.bits.last) rows.push_back(r.row);
+  }
+  return rows;
+}
+
+QString DataAreaView::tooltip_at(const QPoint& point) const {
+  const int64_t bit = bit_at(point);
+  if (bit < 0) return {};
+  QStringList parts;
+  for (const Range& r : ranges_) {
+    if (bit >= r.bits.first && bit <= r.bits.last) parts.append(r.tooltip);
+  }
+  if (parts.isEmpty()) return free_text_ + QStringLiteral(" ") + byte_bit(bit);
+  return parts.join(QStringLiteral("\n\n"));
+}
+
+void DataAreaView::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.fillRect(rect(), palette().base());
+  const int lines = (bytes_ + kBytesPerLine - 1) / kBytesPerLine;
+
+  // Free space: plain cells with a thin frame; the offset of each line on the left.
+  p.setPen(QColor(215, 215, 215));
+  for (int64_t byte = 0; byte < bytes_; ++byte)
+    p.drawRect(bits_rect(byte, 0, 7).adjusted(0, 0, -1, -1));
+  p.setPen(palette().color(QPalette::Text));
+  QFont small = font();
+  small.setPointSizeF(std::max(6.0, small.pointSizeF() * 0.75));
+  p.setFont(small);
+  for (int line = 0; line < lines; ++line) {
+    p.drawText(QRect(kMargin, kMargin + line * kCellHeight, kLabelWidth - 4, kCellHeight),
+               Qt::AlignRight | Qt::AlignVCenter, QString::number(line * kBytesPerLine));
+  }
+
+  for (const Range& r : ranges_) {
+    const QColor colour = row_colour(r.row);
+    for_each_byte(r.bits, [&](const QRectF& cell) {
+      // A bit range is drawn a little lower than a byte range, so that it shows inside its byte.
+      const QRectF inner = r.bit_mode ? cell.adjusted(0, 2, 0, -2) : cell.adjusted(0, 1, 0, -1);
+      p.fillRect(inner, colour);
+    });
+  }
+
+  QBrush hatch(QColor(210, 0, 0), Qt::BDiagPattern);
+  for (const area::BitRange& bits : hatched_) {
+    for_each_byte(bits, [&](const QRectF& cell) {
+      p.fillRect(cell, hatch);
+      p.setPen(QPen(QColor(210, 0, 0), 1));
+      p.drawRect(cell.adjusted(0, 0, -1, -1));
+    });
+  }
+
+  if (!selected_.empty()) {
+    const std::set<int> chosen(selected_.begin(), selected_.end());
+    p.setPen(QPen(palette().color(QPalette::Highlight), 2));
+    p.setBrush(Qt::NoBrush);
+    for (const Range& r : ranges_) {
+      if (!chosen.count(r.row)) continue;
+      for_each_byte(r.bits, [&](const QRectF& cell) { p.drawRect(cell.adjusted(1, 1, -1, -1)); });
+    }
+  }
+}
+
+void DataAreaView::mousePressEvent(QMouseEvent* event) {
+  const std::vector<int> rows = rows_at(bit_at(event->position().toPoint()));
+  if (event->button() == Qt::LeftButton && !rows.empty()) emit row_clicked(rows.back());
+  QWidget::mousePressEvent(event);
+}
+
+bool DataAreaView::event(QEvent* event) {
+  if (event->type() == QEvent::ToolTip) {
+    auto* help = static_cast<QHelpEvent*>(event);
+    const QString text = tooltip_at(help->pos());
+    if (text.isEmpty()) {
+      QToolTip::hideText();
+      event->ignore();
+    } else {
+      QToolTip::showText(help->globalPos(), text, this);
+    }
+    return true;
+  }
+  return QWidget::event(event);
+}
+
+QPushButton* add_pane_button(QWidget* row, const char* name) {
+  auto* button = new QPushButton(row);
+  button->setObjectName(QString::fromLatin1(name));
+  button->setAutoDefault(false);
+  static_cast<QBoxLayout*>(row->layout())->addWidget(button);
+  return button;
+}
+
+DataAreaPane add_data_area_view(QVBoxLayout* body, QWidget* table) {
+  auto* splitter = new QSplitter(Qt::Horizontal, body->parentWidget());
+  splitter->setObjectName(QStringLiteral("SP_Data_Area"));
+  splitter->setChildrenCollapsible(true);
+  splitter->addWidget(table);
+
+  auto* pane = new QWidget(splitter);
+  pane->setObjectName(QStringLiteral("P_Data_Area"));
+  auto* column = new QVBoxLayout(pane);
+  column->setContentsMargins(0, 0, 0, 0);
+  auto* buttons = new QWidget(pane);
+  buttons->setObjectName(QStringLiteral("P_Data_Area_Buttons"));
+  auto* row = new QHBoxLayout(buttons);
+  row->setContentsMargins(0, 0, 0, 0);
+  auto* title = new QLabel(buttons);
+  title->setObjectName(QStringLiteral("L_Data_Area"));
+  QFont bold = title->font();
+  bold.setBold(true);
+  title->setFont(bold);
+  row->addWidget(title);
+  row->addStretch(1);
+  column->addWidget(buttons);
+  auto* scroll = new QScrollArea(pane);
+  scroll->setObjectName(QStringLiteral("SA_Data_Area"));
+  auto* view = new DataAreaView(scroll);
+  scroll->setWidget(view);
+  scroll->setWidgetResizable(false);
+  column->addWidget(scroll, 1);
+  splitter->addWidget(pane);
+  splitter->setStretchFactor(0, 1);
+  splitter->setStretchFactor(1, 0);
+  // The view's whole width where the window has room; the table takes the rest.
+  splitter->setSizes({1000, view->sizeHint().width() + 24});
+  body->addWidget(splitter);
+  return {view, buttons, title};
+}
+
+void link_grid_and_view(AccessGrid* grid, DataAreaView* view,
+                        const std::function<void()>& refresh) {
+  AccessGridModel* model = grid->grid_model();
+  QObject::connect(model, &QAbstractItemModel::dataChanged, view, [refresh] { refresh(); });
+  QObject::connect(model, &QAbstractItemModel::modelReset, view, [refresh] { refresh(); });
+  QObject::connect(view, &DataAreaView::row_clicked, grid, [grid](int row) {
+    grid->select_row(row);
+    grid->scrollTo(grid->grid_model()->index(row - 1, 0));
+  });
+  QObject::connect(grid->selectionModel(), &QItemSelectionModel::selectionChanged, view,
+                   [grid, view] { view->set_selected_rows(selected_grid_rows(grid)); });
+}
+
+std::vector<int> selected_grid_rows(const AccessGrid* grid) {
+  std::set<int> rows;
+  for (const QModelIndex& i : grid->selectionModel()->selectedIndexes())
+    rows.insert(i.row() + 1);
+  if (rows.empty()) return {grid->current_row()};
+  return {rows.begin(), rows.end()};
+}
+
+QString table_title(const AppContext& ctx, area::Table table, int read_tab_text) {
+  switch (table) {
+    case area::Table::Knx:
+      return ctx.text(1712);
+    case area::Table::Read:
+      return ctx.text(read_tab_text);
+    case area::Table::Write:
+      return ctx.text(read_tab_text + 1);
+  }
+  return {};
+}
+
+QString finding_line(const AppContext& ctx, const area::Finding& f, int read_tab_text) {
+  static constexpr int kKindTexts[] = {1708, 1709, 1710, 1711};
+  const QString row_a =
+      table_title(ctx, f.a.table, read_tab_text) + ctx.text(1713) + QString::number(f.a.row);
+  QString line = ctx.text(kKindTexts[static_cast<int>(f.kind)]) + QStringLiteral(": ") + row_a;
+  if (f.b) {
+    line += ctx.text(1714) + table_title(ctx, f.b->table, read_tab_text) + ctx.text(1713) +
+            QString::number(f.b->row);
+  }
+  return line + ctx.text(1715) + byte_bit(f.bits.first) + ctx.text(1845) + byte_bit(f.bits.last);
+}
+
+QString item_tooltip(const AppContext& ctx, const area::Item& item, const QString& addresses,
+                     int read_tab_text) {
+  QString text = table_title(ctx, item.ref.table, read_tab_text) + ctx.text(1713) +
+                 QString::number(item.ref.row);
+  if (!item.mnemonic.empty())
+    text += QStringLiteral("\n") + ctx.text(1842) + QString::fromStdString(item.mnemonic);
+  if (!addresses.isEmpty()) text += QStringLiteral("\n") + ctx.text(1843) + addresses;
+  return text + QStringLiteral("\n") + ctx.text(1844) + byte_bit(item.bits.first) + ctx.text(1845) +
+         byte_bit(item.bits.last);
+}
+
+bool may_save_with_warnings(QWidget* window, const AppContext& ctx, const area::DataArea& model,
+                            int read_tab_text,
+                            const std::function<void(const area::RowRef&)>& go_to) {
+  std::vector<const area::Finding*> warnings;
+  for (const area::Finding& f : model.findings) {
+    if (f.warning()) warnings.push_back(&f);
+  }
+  if (warnings.empty()) return true;
+  constexpr std::size_t kShown = 10;
+  QString text = ctx.text(1705);
+  for (std::size_t i = 0; i < std::min(warnings.size(), kShown); ++i)
+    text += QStringLiteral("\n") + finding_line(ctx, *warnings[i], read_tab_text);
+  if (warnings.size() > kShown) {
+    text += QStringLiteral("\n") + ctx.text(1706) +
+            QString::number(static_cast<qulonglong>(warnings.size() - kShown)) + ctx.text(1707);
+  }
+  text += QStringLiteral("\n\n") + ctx.text(1704);
+  if (window_prompter(ctx).question(window, text)) return true;
+  go_to(warnings.front()->a);
+  return false;
+}
+
+void report_assignment(QWidget* window, const AppContext& ctx, const area::Assignment& a) {
+  auto rows = [](const std::vector<int>& list) {
+    QStringList out;
+    for (int r : list)
+      out.append(QString::number(r));
+    return out.join(QStringLiteral(", "));
+  };
+  QStringList parts;
+  if (!a.no_room.empty()) parts.append(ctx.text(1716) + rows(a.no_room));
+  if (!a.no_size.empty()) parts.append(ctx.text(1847) + rows(a.no_size));
+  if (!parts.isEmpty()) window_prompter(ctx).error(window, parts.join(QStringLiteral("\n")));
+}
+
+QString choose_csv_file(QWidget* parent, const QString& caption, bool save, const QString& filter) {
+  return save ? QFileDialog::getSaveFileName(parent, caption, QString(), filter)
+              : QFileDialog::getOpenFileName(parent, caption, QString(), filter);
+}
+
+bool export_grid_csv(QWidget* window, const AppContext& ctx, const AccessGrid* grid,
+                     area::Table table, ModbusMaster master, const QString& file) {
+  if (file.isEmpty()) return false;
+  const std::vector<csv::CsvColumn> columns = csv::csv_columns(table, master);
+  const int key = key_column(columns);
+  const AccessTable& t = grid->table();
+  csv::TextRows rows;
+  for (int r = 1; r <= t.row_count() && !trim(t.cell(r, key)).empty(); ++r) {
+    std::vector<std::string>& cells = rows.emplace_back();
+    for (std::size_t c = 0; c < columns.size(); ++c)
+      cells.push_back(t.cell(r, static_cast<int>(c) + 1));
+  }
+  const std::string bytes =
+      csv::write_csv(rows, columns, csv::csv_separator(ctx.decimal_separator));
+  if (const Status s = write_file_atomic(file.toStdString(), bytes)) {
+    window_prompter(ctx).error(window, file_error_text(ctx, *s));
+    return false;
+  }
+  return true;
+}
+
+bool import_grid_csv(QWidget* window, const AppContext& ctx, AccessGrid* grid, area::Table table,
+                     ModbusMaster master, const QString& file) {
+  if (file.isEmpty()) return false;
+  const Result<std::string> bytes = read_file(file.toStdString());
+  if (!bytes) {
+    window_prompter(ctx).error(window, file_error_text(ctx, bytes.error()));
+    return false;
+  }
+  const std::vector<csv::CsvColumn> columns = csv::csv_columns(table, master);
+  AccessTable& t = grid->table();
+  const csv::CsvImport imported = csv::read_csv(*bytes, columns, t.row_count(), ctx.texts);
+  if (imported.refusal) {
+    window_prompter(ctx).error(window, QString::fromStdString(imported.refusal->message));
+    return false;
+  }
+  int enable = 0;
+  for (std::size_t c = 0; c < columns.size(); ++c) {
+    if (columns[c].attribute == "Enable") enable = static_cast<int>(c) + 1;
+  }
+  grid->grid_model()->change_rows(1, t.row_count(), [&] {
+    for (int r = 1; r <= t.row_count(); ++r) {
+      const auto i = static_cast<std::size_t>(r - 1);
+      for (std::size_t c = 0; c < columns.size(); ++c) {
+        const int column = static_cast<int>(c) + 1;
+        if (i < imported.rows.size()) {
+          t.set_cell(r, column, imported.rows[i][c]);
+        } else {
+          t.set_cell(r, column, column == enable ? "Y" : "");
+        }
+      }
+    }
+  });
+  QString done = ctx.text(1849) + QString::number(static_cast<qulonglong>(imported.rows.size()));
+  if (!imported.unknown_columns.empty()) {
+    QStringList names;
+    for (const std::string& n : imported.unknown_columns)
+      names.append(QString::fromStdString(n));
+    done +=
+        QStringLiteral("\n") + ctx.text(csv::kCsvUnknownColumns) + names.join(QStringLiteral(", "));
+  }
+  window_prompter(ctx).information(window, done);
+  return true;
+}
+
+}  // namespace orv::gui

@@ -1,0 +1,146 @@
+// The Data Area view beside an access table: the gateway's data area as a strip of cells, 32
+// bytes a line, each range drawn in its row's colour (bit-mode objects and bit requests inside
+// their byte), overlaps and double fills hatched in red, free space plain. Hovering names the row,
+// its mnemonic, addresses and range; a click on a range selects its row in the grid, and the rows
+// selected in the grid are outlined here. The window rebuilds the view after every edit.
+//
+// The same file holds what the KNX and Modbus windows share around it: the OK question about the
+// area's warnings, Assign positions' message, and the CSV export and import of a grid.
+#pragma once
+
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "core/area/data_area.h"
+#include "core/modbus/modbus_access.h"
+
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+
+namespace orv::gui {
+
+struct AppContext;
+class AccessGrid;
+
+class DataAreaView : public QWidget {
+  Q_OBJECT
+
+ public:
+  static constexpr int kBytesPerLine = 32;
+
+  // One range as drawn: its grid row, bits, and the text shown on hovering.
+  struct Range {
+    int row = 0;
+    area::BitRange bits;
+    bool bit_mode = false;
+    QString tooltip;
+  };
+
+  explicit DataAreaView(QWidget* parent = nullptr);
+
+  // The area of `bytes` bytes with its ranges (drawn in this order) and the ranges to hatch.
+  void set_area(int bytes, std::vector<Range> ranges, std::vector<area::BitRange> hatched);
+  // Rows whose ranges are outlined (the grid's selection).
+  void set_selected_rows(std::vector<int> rows);
+  // The hover text of a free bit, before its byte.bit ("Free").
+  void set_free_text(const QString& text) { free_text_ = text; }
+
+  int area_bytes() const { return bytes_; }
+  const std::vector<Range>& ranges() const { return ranges_; }
+  const std::vector<area::BitRange>& hatched() const { return hatched_; }
+  const std::vector<int>& selected_rows() const { return selected_; }
+
+  // The bit under `point`, or -1 (outside the area).
+  int64_t bit_at(const QPoint& point) const;
+  // The centre of bit `bit`'s strip (tests click and hover there).
+  QPoint point_of_bit(int64_t bit) const;
+  // The rows whose ranges hold `bit`, in drawing order.
+  std::vector<int> rows_at(int64_t bit) const;
+  // The hover text at `point`.
+  QString tooltip_at(const QPoint& point) const;
+  // Each row's own colour.
+  static QColor row_colour(int row);
+
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+
+ signals:
+  // A range was clicked: the row it belongs to (the last drawn there).
+  void row_clicked(int row);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  bool event(QEvent* event) override;
+
+ private:
+  QRectF bits_rect(int64_t byte, int first_bit, int last_bit) const;
+  // Calls `f(rect)` for the part of `bits` in each byte of the area.
+  void for_each_byte(const area::BitRange& bits, const std::function<void(const QRectF&)>& f) const;
+
+  int bytes_ = 0;
+  std::vector<Range> ranges_;
+  std::vector<area::BitRange> hatched_;
+  std::vector<int> selected_;
+  QString free_text_ = QStringLiteral("Free");
+};
+
+// Puts `table` and a new view side by side into `body`: a splitter whose right pane has a row for
+// the view's buttons over the view (in a scroll area, objectName "DataAreaView").
+struct DataAreaPane {
+  DataAreaView* view = nullptr;
+  QWidget* buttons = nullptr;  // a row: add_pane_button
+  QLabel* title = nullptr;     // "Data Area", first in the row
+};
+DataAreaPane add_data_area_view(QVBoxLayout* body, QWidget* table);
+
+// A new button at the end of the row `row`.
+QPushButton* add_pane_button(QWidget* row, const char* name);
+
+// Wires `grid` to `view`: `refresh` runs after every change of the grid's cells (an edit, a paste,
+// a row command, undo, a loading); a click on a range selects its row; the grid's selected rows
+// are outlined.
+void link_grid_and_view(AccessGrid* grid, DataAreaView* view, const std::function<void()>& refresh);
+
+// Every row that holds a selected cell, in order, or the current row.
+std::vector<int> selected_grid_rows(const AccessGrid* grid);
+
+// The name of `table` in the windows: "KNX", or the caption of the read or write tab.
+QString table_title(const AppContext& ctx, area::Table table, int read_tab_text);
+
+// A finding in the window's language: "Partial overlap: KNX row 1 and KNX row 2, bytes 1.0 to
+// 1.7".
+QString finding_line(const AppContext& ctx, const area::Finding& finding, int read_tab_text);
+
+// The hover text of an item: its table and row, the mnemonic, `addresses` and its bytes.
+QString item_tooltip(const AppContext& ctx, const area::Item& item, const QString& addresses,
+                     int read_tab_text);
+
+// On OK: without warnings true; else one question lists them (the first ten and how many more)
+// and asks "Save anyway?". No: `go_to` gets the first row named, and false comes back.
+bool may_save_with_warnings(QWidget* window, const AppContext& ctx, const area::DataArea& model,
+                            int read_tab_text,
+                            const std::function<void(const area::RowRef&)>& go_to);
+
+// After Assign positions: one error box naming the rows that found no room and those that have no
+// size (nothing when every row was placed).
+void report_assignment(QWidget* window, const AppContext& ctx, const area::Assignment& assignment);
+
+// Asks for a CSV file to write (`save`) or read; the empty text when cancelled. The windows'
+// tests replace it.
+using CsvFileChooser = std::function<QString(QWidget* parent, const QString& caption, bool save)>;
+QString choose_csv_file(QWidget* parent, const QString& caption, bool save, const QString& filter);
+
+// Export: the grid's rows up to its first empty key cell as a CSV file of `table`; a failure to
+// write is shown. Import: the file's rows replace the grid's table as one step to undo; a refused
+// file is shown and changes nothing; unknown columns are named. True when something was done.
+bool export_grid_csv(QWidget* window, const AppContext& ctx, const AccessGrid* grid,
+                     area::Table table, ModbusMaster master, const QString& file);
+bool import_grid_csv(QWidget* window, const AppContext& ctx, AccessGrid* grid, area::Table table,
+                     ModbusMaster master, const QString& file);
+
+}  // namespace orv::gui
