@@ -22,7 +22,9 @@ class AboutDialogTest : public QObject {
     TFAbout* about = shell.windows->FAbout;
     about->show();
     QCOMPARE(about->windowTitle(), QStringLiteral("About..."));
-    QCOMPARE(about->size(), QSize(406, 148));
+    QCOMPARE(about->size(), QSize(406, 174));
+    QCOMPARE(about->L_Data_Folder->text(), QStringLiteral("Configurations and settings: ") +
+                                               QString::fromStdString(shell.program().string()));
     QCOMPARE(about->Label1->text(), QStringLiteral("Software Orvendal "));
     QCOMPARE(about->Label2->text(), QStringLiteral("Modbus TCP Slave / KNX - Converter"));
     QCOMPARE(about->Label6->text(), QStringLiteral("Software Code : "));
