@@ -22,7 +22,7 @@ _orvendal_cli() {
   done
   COMPREPLY=()
   if [ -z "$command" ]; then
-    COMPREPLY=($(compgen -W "$(_orvendal_cli_commands "$program") --help --version" -- "$cur"))
+    mapfile -t COMPREPLY < <(compgen -W "$(_orvendal_cli_commands "$program") --help --version" -- "$cur")
     return 0
   fi
   case $prev in
@@ -30,10 +30,10 @@ _orvendal_cli() {
       local types
       types=$("$program" "$command" --help 2>/dev/null | grep -E -- '--product-type N ' |
         grep -oE '\b[0-9]+\b' | tr '\n' ' ')
-      COMPREPLY=($(compgen -W "$types" -- "$cur"))
+      mapfile -t COMPREPLY < <(compgen -W "$types" -- "$cur")
       return 0 ;;
     --decimal-separator)
-      COMPREPLY=($(compgen -W ", ." -- "$cur"))
+      mapfile -t COMPREPLY < <(compgen -W ", ." -- "$cur")
       return 0 ;;
     --language)
       # The language files beside the program and in the user's data folder.
@@ -43,15 +43,15 @@ _orvendal_cli() {
         [ -d "$dir" ] || continue
         names+=" $(cd "$dir" && ls -- *.lng *.LNG 2>/dev/null | sed 's/\.[lL][nN][gG]$//')"
       done
-      COMPREPLY=($(compgen -W "English $names" -- "$cur"))
+      mapfile -t COMPREPLY < <(compgen -W "English $names" -- "$cur")
       return 0 ;;
   esac
   if [[ $cur == -* ]]; then
-    COMPREPLY=($(compgen -W "$(_orvendal_cli_options "$program" "$command")" -- "$cur"))
+    mapfile -t COMPREPLY < <(compgen -W "$(_orvendal_cli_options "$program" "$command")" -- "$cur")
     return 0
   fi
   compopt -o filenames 2>/dev/null
-  COMPREPLY=($(compgen -f -- "$cur"))
+  mapfile -t COMPREPLY < <(compgen -f -- "$cur")
 }
 
 complete -F _orvendal_cli orvendal-cli
