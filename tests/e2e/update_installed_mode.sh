@@ -11,7 +11,8 @@ export XDG_DATA_HOME=$WORK/data
 # Write permission taken from everyone: the superuser, too, takes such a folder as closed.
 chmod a-w "$WORK/prog"
 trap 'chmod u+w "$WORK/prog"; e2e_cleanup' EXIT
-before=$(ls -la "$WORK/prog")
+snapshot() { find "$WORK/prog" -printf '%p %s %T@ %m\n' | sort; }
+before=$(snapshot)
 
 write_parameters 4 "$ADDRESS"
 [ -f "$XDG_DATA_HOME/Orvendal/Ethernet_Update.xml" ] ||
@@ -25,4 +26,4 @@ stop_simulator
 flash_holds "$WORK/prog/MASTER/FWK-04.sim" $((0x8000)) || fail "the firmware is not at 0x8000"
 flash_holds "$CONF/bin/bank.bin" $((0x62000)) || fail "bank.bin is not at 0x62000"
 expect_in "$WORK/updater.log" "Update completed."
-[ "$(ls -la "$WORK/prog")" = "$before" ] || fail "the program folder changed"
+[ "$(snapshot)" = "$before" ] || fail "the program folder changed"
