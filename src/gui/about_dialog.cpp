@@ -1,5 +1,6 @@
 #include "gui/about_dialog.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 
@@ -94,10 +95,12 @@ void TFAbout::FormShow() {
     Image2->hide();
     Label4->hide();
   }
+  // The text whole; a folder too long for the line is shortened in its middle.
   const QString folder = QString::fromStdString(ctx_.folders.data.string());
-  const QString line = ctx_.text(1781) + folder;
-  L_Data_Folder->setText(
-      L_Data_Folder->fontMetrics().elidedText(line, Qt::ElideMiddle, L_Data_Folder->width()));
+  const QString text = ctx_.text(1781);
+  const QFontMetrics metrics = L_Data_Folder->fontMetrics();
+  const int room = L_Data_Folder->width() - metrics.horizontalAdvance(text);
+  L_Data_Folder->setText(text + metrics.elidedText(folder, Qt::ElideMiddle, room));
   L_Data_Folder->setToolTip(folder);
   setFixedSize(406, 174);
 }
