@@ -135,7 +135,7 @@ std::filesystem::path language_flag(const LanguageFolders& folders, const std::s
   for (const std::string& name : {language + ".bmp", std::string("DefaultFlag.bmp")}) {
     for (const auto* folder : {&folders.own, &folders.installed}) {
       if (folder->empty()) continue;
-      const std::filesystem::path flag = *folder / name;
+      std::filesystem::path flag = *folder / name;
       if (is_file(flag)) return flag;
     }
   }

@@ -200,6 +200,7 @@ PingProgramResult run_ping_program(std::string_view address, const EchoOptions& 
                                    std::to_string(kEchoPayload.size()),
                                    std::string(address)};
   std::vector<char*> argv;
+  argv.reserve(args.size() + 1);
   for (std::string& a : args)
     argv.push_back(a.data());
   argv.push_back(nullptr);
