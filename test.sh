@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, then checks what CI checks: the sources' form (clang-format,
 # clang-tidy), the debug build and every test (the windows under the offscreen platform), the
-# release build and its tests, every test again under the address and undefined-behaviour
-# sanitizers, and each fuzz target over its seed corpus. Arguments go to ctest.
+# release build and its tests, the Debian package (lintian, then run unpacked), every test again
+# under the address and undefined-behaviour sanitizers, and each fuzz target over its seed corpus.
+# Arguments go to ctest.
 #
 # clang-format's form fails the run on any finding. ORVENDAL_LINT=strict fails on a clang-tidy
 # finding too; ORVENDAL_LINT=warn (the default for now) prints them and goes on; ORVENDAL_LINT=off
@@ -66,6 +67,12 @@ step "Release build and every test"
 cmake --preset release >/dev/null
 cmake --build --preset release
 ctest --preset release -j2 "$@"
+
+# The Debian package from the release tree: lintian without errors, then unpacked into a
+# temporary root and run from its read-only program folder as a user with a fresh home.
+step "Package"
+scripts/package --no-build
+scripts/check-package build-release/packages/orvendal_*_amd64.deb
 
 # Everything once more under the address and undefined-behaviour sanitizers, the windows included.
 step "Sanitizer build and every test"

@@ -111,17 +111,18 @@ int cmd_validate(const std::vector<std::string>& args, Io io) {
       return usage_error(io, kCommand,
                          "--language takes a language name, not \"" + *language + "\"");
     }
-    const fs::path folder = folders_for(running_program_folder()).language;
+    const ProgramFolders folders = locate_folders(running_program_folder());
+    const std::string folder = language_folders_text(folders);
     std::string current = *language;
-    const LanguageLoad load = apply_language(texts, folder, current);
+    const LanguageLoad load = apply_language(texts, folders.languages(), current);
     if (load == LanguageLoad::NotFound && *language != kDefaultLanguage) {
-      io.err << "orvendal-cli validate: no language file \"" << *language << ".lng\" in "
-             << folder.string() << "\n";
+      io.err << "orvendal-cli validate: no language file \"" << *language << ".lng\" in " << folder
+             << "\n";
       return 2;
     }
     if (load == LanguageLoad::Unreadable) {
-      io.err << "orvendal-cli validate: the language file \"" << *language << ".lng\" in "
-             << folder.string() << " cannot be read as text\n";
+      io.err << "orvendal-cli validate: the language file \"" << *language << ".lng\" in " << folder
+             << " cannot be read as text\n";
       return 2;
     }
   }

@@ -1,5 +1,6 @@
 #include "gui/about_dialog.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 
@@ -57,6 +58,11 @@ TFAbout::TFAbout(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) 
   Label4->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   Label4->setGeometry(116, 120, 180, 16);
 
+  // Which folder holds the configurations and the settings: beside the program, or the user's
+  // data folder when the program is installed.
+  L_Data_Folder = label("L_Data_Folder", QString(), 12, 150, 382);
+  L_Data_Folder->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
   LbButton1 = make_button(this, "LbButton1", Glyph::Ok);
   LbButton1->setText(QStringLiteral("OK"));
   LbButton1->setGeometry(306, 112, 88, 30);
@@ -89,7 +95,14 @@ void TFAbout::FormShow() {
     Image2->hide();
     Label4->hide();
   }
-  setFixedSize(406, 148);
+  // The text whole; a folder too long for the line is shortened in its middle.
+  const QString folder = QString::fromStdString(ctx_.folders.data.string());
+  const QString text = ctx_.text(1781);
+  const QFontMetrics metrics = L_Data_Folder->fontMetrics();
+  const int room = L_Data_Folder->width() - metrics.horizontalAdvance(text);
+  L_Data_Folder->setText(text + metrics.elidedText(folder, Qt::ElideMiddle, room));
+  L_Data_Folder->setToolTip(folder);
+  setFixedSize(406, 174);
 }
 
 void TFAbout::Image2Click() {

@@ -1,5 +1,5 @@
-// The About window: the configurator's identity in fixed English texts, the maker's logo and the
-// link to the maker's page.
+// The About window: the configurator's identity in fixed English texts, the maker's logo, the
+// link to the maker's page and the folder that holds the configurations and the settings.
 #pragma once
 
 #include <QDialog>
@@ -33,6 +33,7 @@ class TFAbout : public QDialog {
   QLabel* Label8 = nullptr;
   QLabel* Label12 = nullptr;
   ClickableLabel* Label4 = nullptr;
+  QLabel* L_Data_Folder = nullptr;  // "Configurations and settings: " and the folder
   QPushButton* LbButton1 = nullptr;
 
  protected:

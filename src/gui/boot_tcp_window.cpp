@@ -416,7 +416,7 @@ UpdateInputs TFBootTCP::update_inputs() const {
 }
 
 bool TFBootTCP::Compile_XML_Parameter() {
-  const Status saved = write_updater_parameter_file(update_inputs(), ctx_.folders.program);
+  const Status saved = write_updater_parameter_file(update_inputs(), ctx_.folders.data);
   if (!saved) return true;
   window_prompter(ctx_).error(this, ctx_.text(1814) + file_error_text(ctx_, *saved));
   return false;

@@ -154,7 +154,7 @@ void TFOrvendaleFirmWare::FormCreate() {
   // 3. The rows of the product type.
   type_layout();
   // 4. Folders and settings.
-  ctx_.folders = folders_for(ctx_.folders.program);
+  ctx_.folders = locate_folders(ctx_.folders.program);
   create_program_folders(ctx_.folders);
   ctx_.settings.Conf_Name.clear();
   ctx_.settings = read_settings(settings_path(ctx_.folders));
@@ -167,7 +167,7 @@ void TFOrvendaleFirmWare::FormCreate() {
   L_SW_Code->setText(QString::fromUtf8(info.sw_code));
   L_SW_Desc->setText(QString::fromUtf8(info.sw_desc));
   // 7. Texts of the remembered language.
-  Load_Language(ctx_.texts, ctx_.folders.language, ctx_.settings.Current_Language);
+  Load_Language(ctx_.texts, ctx_.folders.languages(), ctx_.settings.Current_Language);
   // 8. Reopen the remembered configuration.
   if (configuration_exists(ctx_.folders.projects, ctx_.settings.Conf_Name)) {
     ctx_.Conf_Folder = ctx_.folders.projects / ctx_.settings.Conf_Name;

@@ -165,7 +165,7 @@ void TFSoftOptions::show_check_answer() {
 }
 
 void TFSoftOptions::Create_Lang_List() {
-  SL_Languages = list_language_files(ctx_.folders.language);
+  SL_Languages = list_language_files(ctx_.folders.languages());
   Show_Page = 1;
   Update_Lang_Page(1);
 }
@@ -195,7 +195,7 @@ void TFSoftOptions::Update_Lang_Page(int Num_Page) {
         language_name(SL_Languages[static_cast<std::size_t>(first + k - 1)]);
     name->setText(QString::fromStdString(language));
     name->show();
-    const std::filesystem::path flag = language_flag(ctx_.folders.language, language);
+    const std::filesystem::path flag = language_flag(ctx_.folders.languages(), language);
     QPixmap pixmap;
     if (!flag.empty() && pixmap.load(QString::fromStdString(flag.string()))) {
       picture->setPixmap(pixmap.scaled(48, 48, Qt::KeepAspectRatio, Qt::SmoothTransformation));
@@ -226,7 +226,7 @@ void TFSoftOptions::LangClick(int slot) {
   Language_In_Use = name;
   const std::string saved = ctx_.settings.Current_Language;
   ctx_.settings.Current_Language = name.toStdString();
-  Load_Language(ctx_.texts, ctx_.folders.language, ctx_.settings.Current_Language);
+  Load_Language(ctx_.texts, ctx_.folders.languages(), ctx_.settings.Current_Language);
   ctx_.settings.Current_Language = saved;
   main_.Change_Language();
   // Set_Lang reset the page line to "1 / 1"; show the page that is on the screen.

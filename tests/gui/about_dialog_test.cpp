@@ -22,7 +22,12 @@ class AboutDialogTest : public QObject {
     TFAbout* about = shell.windows->FAbout;
     about->show();
     QCOMPARE(about->windowTitle(), QStringLiteral("About..."));
-    QCOMPARE(about->size(), QSize(406, 148));
+    QCOMPARE(about->size(), QSize(406, 174));
+    // The line names the folder; a long path is shortened in its middle, the tool tip holds it
+    // whole.
+    QVERIFY(
+        about->L_Data_Folder->text().startsWith(QStringLiteral("Configurations and settings: ")));
+    QCOMPARE(about->L_Data_Folder->toolTip(), QString::fromStdString(shell.program().string()));
     QCOMPARE(about->Label1->text(), QStringLiteral("Software Orvendal "));
     QCOMPARE(about->Label2->text(), QStringLiteral("Modbus TCP Slave / KNX - Converter"));
     QCOMPARE(about->Label6->text(), QStringLiteral("Software Code : "));

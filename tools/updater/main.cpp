@@ -1,5 +1,6 @@
 // Ethernet_Update: brings firmware and configuration to a gateway. The configurator writes
-// Ethernet_Update.xml beside this program and starts it without arguments; it carries out the
+// Ethernet_Update.xml where it keeps its data (beside this program, or in the user's data folder
+// when the program folder is not writable) and starts it without arguments; it carries out the
 // operations listed there, shows its progress and its result, and ends when the user closes its
 // window.
 //
@@ -14,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/settings/settings.h"
 #include "core/update/updater_params.h"
 #include "orvendal_build.h"
 #include "updater_window.h"
@@ -32,8 +34,11 @@ int main(int argc, char** argv) {
   const bool close_on_success =
       close_at_end || QCoreApplication::arguments().contains(QStringLiteral("--close-on-success"));
 
+  // The configurator writes the file where it keeps its data: beside the programs in portable use,
+  // in the user's data folder when the program folder is not writable (an installed program).
   const auto folder = QCoreApplication::applicationDirPath().toStdU16String();
-  const auto file = orv::updater_parameter_path(std::filesystem::path(folder));
+  const auto file =
+      orv::updater_parameter_path(orv::locate_folders(std::filesystem::path(folder)).data);
   auto params = orv::read_updater_parameters(file);
 
   std::optional<orv::UpdaterParameters> usable;

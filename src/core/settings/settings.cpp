@@ -1,9 +1,18 @@
 #include "core/settings/settings.h"
 
+#include <cstdlib>
 #include <optional>
 #include <pugixml.hpp>
 #include <string_view>
 #include <system_error>
+#include <vector>
+
+#if defined(__unix__) || defined(__APPLE__)
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include "core/formats/formats.h"
 #include "core/util/xml.h"
@@ -12,6 +21,8 @@ namespace orv {
 namespace {
 
 constexpr const char* kSettingsFile = "Orvendal.xml";
+// The program's folder in the user's data folder.
+constexpr const char* kDataFolderName = "Orvendal";
 
 // A remembered name is joined to a folder later; one that could leave that folder is not kept.
 bool is_safe_name(std::string_view name) {
@@ -35,14 +46,101 @@ ProgramFolders folders_for(const std::filesystem::path& program_folder) {
   f.master = program_folder / "MASTER";
   f.projects = program_folder / "PROJECTS";
   f.language = program_folder / "LANGUAGE";
+  f.data = program_folder;
   return f;
 }
 
+ProgramFolders installed_folders_for(const std::filesystem::path& program_folder,
+                                     const std::filesystem::path& data_folder) {
+  ProgramFolders f;
+  f.program = program_folder;
+  f.master = program_folder / "MASTER";
+  f.projects = data_folder / "PROJECTS";
+  f.language = data_folder / "LANGUAGE";
+  f.data = data_folder;
+  f.installed_language = program_folder / "LANGUAGE";
+  return f;
+}
+
+std::filesystem::path user_data_folder(const char* xdg_data_home, const char* home) {
+  const auto absolute = [](const char* text) {
+    return text != nullptr && *text != '\0' && std::filesystem::path(text).is_absolute();
+  };
+  // A relative XDG_DATA_HOME is to be ignored, as the base-directory rules say.
+  if (absolute(xdg_data_home)) return std::filesystem::path(xdg_data_home) / kDataFolderName;
+  std::filesystem::path base;
+  if (absolute(home)) {
+    base = home;
+  } else {
+#if defined(__unix__) || defined(__APPLE__)
+    std::vector<char> buffer(16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 &&
+        found != nullptr && absolute(found->pw_dir)) {
+      base = found->pw_dir;
+    }
+#endif
+  }
+  if (base.empty()) return {};
+  return base / ".local" / "share" / kDataFolderName;
+}
+
+std::filesystem::path user_data_folder() {
+  return user_data_folder(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
+}
+
+bool program_folder_is_writable(const std::filesystem::path& program_folder) {
+  std::error_code ec;
+  if (!std::filesystem::is_directory(program_folder, ec)) return false;
+  if (std::filesystem::exists(program_folder / kInstalledMarker, ec)) return false;
+#if defined(__unix__) || defined(__APPLE__)
+  // A read-only file system answers EROFS here, for the superuser too.
+  if (::faccessat(AT_FDCWD, program_folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) return false;
+  // The superuser may write anywhere; a folder without any write permission is still one that
+  // its owner has closed (as write_file_atomic treats such a file).
+  struct stat st {};
+  if (::stat(program_folder.c_str(), &st) != 0) return false;
+  if (::geteuid() == 0 && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return false;
+  return true;
+#else
+  const auto perms = std::filesystem::status(program_folder, ec).permissions();
+  return !ec && (perms & std::filesystem::perms::owner_write) != std::filesystem::perms::none;
+#endif
+}
+
+ProgramFolders locate_folders(const std::filesystem::path& program_folder,
+                              const std::filesystem::path& data_folder) {
+  if (program_folder_is_writable(program_folder) || data_folder.empty()) {
+    return folders_for(program_folder);
+  }
+  return installed_folders_for(program_folder, data_folder);
+}
+
+ProgramFolders locate_folders(const std::filesystem::path& program_folder) {
+  return locate_folders(program_folder, user_data_folder());
+}
+
 void create_program_folders(const ProgramFolders& folders) {
+  std::error_code ec;
+  if (folders.installed()) {
+    // The data folder and its parents (~/.local/share may not exist yet); nothing beside the
+    // program.
+    std::filesystem::create_directories(folders.data, ec);
+    for (const auto* dir : {&folders.projects, &folders.language}) {
+      if (!std::filesystem::is_directory(*dir, ec)) std::filesystem::create_directory(*dir, ec);
+    }
+    return;
+  }
   for (const auto* dir : {&folders.master, &folders.projects, &folders.language}) {
-    std::error_code ec;
     if (!std::filesystem::is_directory(*dir, ec)) std::filesystem::create_directory(*dir, ec);
   }
+}
+
+std::string language_folders_text(const ProgramFolders& folders) {
+  std::string text = folders.language.string();
+  if (folders.installed()) text += " or " + folders.installed_language.string();
+  return text;
 }
 
 std::filesystem::path running_program_folder() {
@@ -54,7 +152,7 @@ std::filesystem::path running_program_folder() {
 }
 
 std::filesystem::path settings_path(const ProgramFolders& folders) {
-  return folders.program / kSettingsFile;
+  return folders.data / kSettingsFile;
 }
 
 Settings read_settings(const std::filesystem::path& path) {

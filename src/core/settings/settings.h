@@ -1,5 +1,5 @@
-// The program folder and its settings file Orvendal.xml: everything the configurator owns lives
-// beside its own program file.
+// The program folder, the user's data folder of an installed program, and the settings file
+// Orvendal.xml.
 #pragma once
 
 #include <filesystem>
@@ -7,22 +7,73 @@
 #include <string>
 #include <vector>
 
+#include "core/text/language_list.h"
 #include "core/util/result.h"
 
 namespace orv {
 
+// Where the program finds what it was installed with and where it keeps what it writes.
+//
+// Portable use (the rule wherever the program folder is writable): everything lives beside the
+// program file, as it always did. Installed use (a program folder this process may not write, or
+// one that holds kInstalledMarker): the program, MASTER and the shipped LANGUAGE files stay in the
+// program folder, which is never written, and the user's data folder takes PROJECTS, the settings
+// file, the updater's parameter file and a LANGUAGE folder whose files add to and override the
+// shipped ones.
 struct ProgramFolders {
   std::filesystem::path program;   // Program_Folder: the folder of the running program file
   std::filesystem::path master;    // Master_Folder: program / "MASTER"
-  std::filesystem::path projects;  // Projects_Folder: program / "PROJECTS"
-  std::filesystem::path language;  // Language_Folder: program / "LANGUAGE"
+  std::filesystem::path projects;  // Projects_Folder: data / "PROJECTS"
+  std::filesystem::path language;  // Language_Folder: data / "LANGUAGE", the user's own files
+  // The folder the programs write into: `program` in portable use, else the user's data folder.
+  std::filesystem::path data;
+  // Installed use only: program / "LANGUAGE", the shipped language files (empty in portable use).
+  std::filesystem::path installed_language;
+
+  bool installed() const { return !installed_language.empty(); }
+  // The language files the user can choose from: the user's folder first, then the shipped one.
+  LanguageFolders languages() const { return {language, installed_language}; }
 };
 
-// The four folder variables for a program folder.
+// The file a package puts into the program folder it installs: such a folder is never written,
+// even by a user (the superuser) whom its permissions would let.
+inline constexpr const char* kInstalledMarker = "Orvendal.installed";
+
+// The four folder variables for portable use: everything in `program_folder`.
 ProgramFolders folders_for(const std::filesystem::path& program_folder);
 
-// Creates MASTER, PROJECTS and LANGUAGE where missing; failures are ignored.
+// The folders of installed use: the programs and MASTER in `program_folder`, the rest in
+// `data_folder`.
+ProgramFolders installed_folders_for(const std::filesystem::path& program_folder,
+                                     const std::filesystem::path& data_folder);
+
+// The user's data folder of the program: $XDG_DATA_HOME/Orvendal when XDG_DATA_HOME is an
+// absolute path, else <home>/.local/share/Orvendal, the home being $HOME when it is an absolute
+// path, else the user's home in the password database. Empty when no home is known.
+std::filesystem::path user_data_folder(const char* xdg_data_home, const char* home);
+// The same from this process's environment.
+std::filesystem::path user_data_folder();
+
+// Whether the program keeps its data beside itself in `program_folder`: the folder exists, this
+// process may create files in it (for the superuser: it has a write permission at all and is not
+// on a read-only file system), and it holds no kInstalledMarker.
+bool program_folder_is_writable(const std::filesystem::path& program_folder);
+
+// The rule: portable use where the program folder is writable, else installed use with
+// `data_folder` (user_data_folder() in the second form). This is what every program of the
+// family uses to find the settings, the configurations and the updater's parameter file.
+ProgramFolders locate_folders(const std::filesystem::path& program_folder,
+                              const std::filesystem::path& data_folder);
+ProgramFolders locate_folders(const std::filesystem::path& program_folder);
+
+// Creates the folders the program writes into where missing: in portable use MASTER, PROJECTS
+// and LANGUAGE in the program folder; in installed use the data folder (with its parents),
+// PROJECTS and LANGUAGE there, and nothing in the program folder. Failures are ignored.
 void create_program_folders(const ProgramFolders& folders);
+
+// The language folders for a message: "<language>", or in installed use "<language> or
+// <installed_language>".
+std::string language_folders_text(const ProgramFolders& folders);
 
 // The folder that holds the running executable (Linux: /proc/self/exe).
 std::filesystem::path running_program_folder();
@@ -53,7 +104,7 @@ struct Settings {
   bool update_timer_enabled() const { return Enable_Internet && Enable_Update; }
 };
 
-// The settings file of a program folder: program / "Orvendal.xml".
+// The settings file: data / "Orvendal.xml" (beside the program in portable use).
 std::filesystem::path settings_path(const ProgramFolders& folders);
 
 // Reads Orvendal.xml. A missing or malformed file gives all defaults; a missing element gives that

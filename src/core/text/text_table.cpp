@@ -257,7 +257,7 @@ bool is_safe_language_name(std::string_view name) {
   return name.find_first_of(std::string_view("/\\:\0", 4)) == std::string_view::npos;
 }
 
-LanguageLoad apply_language(TextTable& table, const std::filesystem::path& language_folder,
+LanguageLoad apply_language(TextTable& table, const LanguageFolders& language_folder,
                             std::string& current_language) {
   table.Build_English_Table();
   if (is_safe_language_name(current_language)) {
@@ -273,7 +273,7 @@ LanguageLoad apply_language(TextTable& table, const std::filesystem::path& langu
   return LanguageLoad::NotFound;
 }
 
-void Load_Language(TextTable& table, const std::filesystem::path& language_folder,
+void Load_Language(TextTable& table, const LanguageFolders& language_folder,
                    std::string& current_language) {
   apply_language(table, language_folder, current_language);
 }

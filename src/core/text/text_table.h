@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/text/language_list.h"
+
 namespace orv {
 
 inline constexpr int Text_Count = 1900;
@@ -65,7 +67,7 @@ enum class LanguageLoad {
 };
 
 // Load_Language, telling the caller what happened.
-LanguageLoad apply_language(TextTable& table, const std::filesystem::path& language_folder,
+LanguageLoad apply_language(TextTable& table, const LanguageFolders& language_folder,
                             std::string& current_language);
 
 // How `text` is written after "STRn = " in a language file so that reading the line gives `text`
@@ -82,10 +84,11 @@ bool is_language_file_text(std::string_view text);
 // line can express (is_language_file_text) are left out and their indexes added to `left_out`.
 std::string format_language_file(const TextTable& table, std::vector<int>* left_out = nullptr);
 
-// Build_English_Table, then the file `current_language`.lng in `language_folder`; when that file
+// Build_English_Table, then the file `current_language`.lng in `language_folder` (the user's folder
+// before the shipped one, find_language_file); when that file
 // does not exist, `current_language` becomes "English" and English.lng is applied if present. A
 // file that exists but cannot be read leaves the built-in English.
-void Load_Language(TextTable& table, const std::filesystem::path& language_folder,
+void Load_Language(TextTable& table, const LanguageFolders& language_folder,
                    std::string& current_language);
 
 }  // namespace orv

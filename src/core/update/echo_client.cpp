@@ -12,12 +12,20 @@
 
 #if defined(__unix__) || defined(__APPLE__)
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <cerrno>
+#include <thread>
+#include <vector>
+
+extern char** environ;
 #define ORV_HAVE_POSIX_ICMP 1
 #endif
 
@@ -129,7 +137,148 @@ EchoResult send_refused(std::string_view address, int send_errno) {
   return r;
 }
 
+EchoResult no_socket_result(int datagram_errno, int raw_errno, const PingProgramResult* program) {
+  if (program != nullptr && program->kind != PingProgramResult::Kind::Failed) {
+    EchoResult r;
+    r.by_ping_program = true;
+    if (program->kind == PingProgramResult::Kind::Answered) {
+      r.outcome = EchoOutcome::Found;
+      // The program was asked for the same number of data bytes as our own request carries.
+      r.bytes_received = kEchoPayload.size();
+    }
+    return r;
+  }
+  EchoResult r = socket_refused(datagram_errno, raw_errno);
+  if (program != nullptr) {
+    r.suffix += ", ping program: " + program->reason;
+    r.detail += ", the system's ping program failed (" + program->reason + ")";
+    if (r.outcome == EchoOutcome::NotPermitted) r.text = kTextPingNotPermittedAtAll;
+  }
+  return r;
+}
+
 #ifdef ORV_HAVE_POSIX_ICMP
+namespace {
+
+// Only a dotted address reaches the ping program's argument list: four decimal octets.
+bool is_dotted_address(std::string_view address) {
+  if (address.empty() || address.size() > 15) return false;
+  const bool chars = std::all_of(address.begin(), address.end(),
+                                 [](char c) { return (c >= '0' && c <= '9') || c == '.'; });
+  return chars && parse_device_address(address).has_value();
+}
+
+// The first line the program wrote on its error output, for the message.
+std::string first_line(std::string text) {
+  const std::size_t end = text.find_first_of("\r\n");
+  if (end != std::string::npos) text.resize(end);
+  return text;
+}
+
+}  // namespace
+
+PingProgramResult run_ping_program(std::string_view address, const EchoOptions& options) {
+  PingProgramResult out;
+  const std::string& program = options.ping_program;
+  if (program.empty()) {
+    out.reason = "no ping program";
+    return out;
+  }
+  if (!is_dotted_address(address)) {
+    out.reason = "\"" + std::string(address) + "\" is not a dotted IPv4 address";
+    return out;
+  }
+  const int seconds = std::max(1, (options.timeout_ms + 999) / 1000);
+  std::vector<std::string> args = {program,
+                                   "-n",
+                                   "-q",
+                                   "-c",
+                                   "1",
+                                   "-W",
+                                   std::to_string(seconds),
+                                   "-s",
+                                   std::to_string(kEchoPayload.size()),
+                                   std::string(address)};
+  std::vector<char*> argv;
+  argv.reserve(args.size() + 1);
+  for (std::string& a : args)
+    argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  int err_pipe[2];
+  if (::pipe2(err_pipe, O_CLOEXEC) != 0) {
+    out.reason = std::string("cannot make a pipe: ") + std::strerror(errno);
+    return out;
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, err_pipe[1], 2);
+  pid_t pid = -1;
+  const bool by_path = program.find('/') != std::string::npos;
+  const int spawned =
+      by_path ? posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ)
+              : posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(err_pipe[1]);
+  if (spawned != 0) {
+    ::close(err_pipe[0]);
+    out.reason = "cannot start \"" + program + "\": " + std::strerror(spawned);
+    return out;
+  }
+
+  // The program ends within its own time-out; one second more, then it is stopped.
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + std::chrono::seconds(seconds + 1);
+  auto left_ms = [&] {
+    return static_cast<int>(std::max<std::chrono::milliseconds::rep>(
+        0, std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count()));
+  };
+  std::string errors;
+  for (;;) {
+    pollfd p{err_pipe[0], POLLIN, 0};
+    const int ready = ::poll(&p, 1, left_ms());
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) break;
+    char chunk[256];
+    const ssize_t got = ::read(err_pipe[0], chunk, sizeof chunk);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    if (errors.size() < 1024) errors.append(chunk, static_cast<std::size_t>(got));
+  }
+  ::close(err_pipe[0]);
+
+  int status = 0;
+  pid_t done = 0;
+  while ((done = ::waitpid(pid, &status, WNOHANG)) == 0 && left_ms() > 0)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  if (done == 0) {
+    ::kill(pid, SIGKILL);
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    out.kind = PingProgramResult::Kind::Silent;
+    out.reason = "\"" + program + "\" did not end in time";
+    return out;
+  }
+  if (done < 0) {
+    out.reason = std::string("cannot wait for the ping program: ") + std::strerror(errno);
+    return out;
+  }
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+    out.kind = PingProgramResult::Kind::Answered;
+  } else if (WIFEXITED(status) && WEXITSTATUS(status) == 1) {
+    out.kind = PingProgramResult::Kind::Silent;
+  } else {
+    out.reason = "\"" + program + "\" " +
+                 (WIFEXITED(status) ? "ended with exit code " + std::to_string(WEXITSTATUS(status))
+                                    : "ended by signal " + std::to_string(WTERMSIG(status)));
+    const std::string said = first_line(errors);
+    if (!said.empty()) out.reason += " (" + said + ")";
+  }
+  return out;
+}
+
 namespace {
 
 // The IPv4 address of `host`, or the reason it has none.
@@ -206,7 +355,13 @@ EchoResult icmp_echo(std::string_view host, const EchoOptions& options) {
     kind = EchoSocketKind::Raw;
     if (fd < 0) raw_errno = errno;
   }
-  if (fd < 0) return socket_refused(datagram_errno, raw_errno);
+  if (fd < 0) {
+    if (options.ping_program.empty()) return socket_refused(datagram_errno, raw_errno);
+    char address[INET_ADDRSTRLEN] = {};
+    inet_ntop(AF_INET, &*target, address, sizeof address);
+    const PingProgramResult program = run_ping_program(address, options);
+    return no_socket_result(datagram_errno, raw_errno, &program);
+  }
   const Socket sock(fd);
 
   const uint16_t identifier = next_identifier();
@@ -262,6 +417,12 @@ EchoResult icmp_echo(std::string_view host, const EchoOptions& options) {
 }
 
 #else
+
+PingProgramResult run_ping_program(std::string_view, const EchoOptions&) {
+  PingProgramResult out;
+  out.reason = "running the ping program is not available on this platform";
+  return out;
+}
 
 EchoResult icmp_echo(std::string_view, const EchoOptions&) {
   EchoResult r = socket_refused(0, 0);  // NoSocket, kTextPingNoSocket

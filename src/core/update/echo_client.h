@@ -4,9 +4,10 @@
 //
 // On Linux an unprivileged ICMP datagram socket is used when the system allows it (the group of
 // the process must lie in net.ipv4.ping_group_range; the kernel then chooses the identifier and
-// filters the replies), otherwise a raw ICMP socket (which needs CAP_NET_RAW). When the system
-// allows neither, the echo reports NotPermitted with the reason and the fix, never a fault of the
-// address.
+// filters the replies), otherwise a raw ICMP socket (which needs CAP_NET_RAW), otherwise the
+// system's own ping program, which carries the rights to send echoes: it tells only whether the
+// address answered (its exit code), for reachability. When none of the three works, the echo
+// reports NotPermitted with the reason and the fix, never a fault of the address.
 #pragma once
 
 #include <cstddef>
@@ -36,6 +37,8 @@ inline constexpr int kTextPingNotPermitted = 1832;  // suffix: the system's reas
 inline constexpr int kTextPingSendRefused = 1833;   // suffix: "<address>: <reason>"
 inline constexpr int kTextPingNoSocket = 1834;      // suffix: the system's reason
 inline constexpr int kTextCannotPing = 1835;        // suffix: "<address>: <reason>"
+// Neither an ICMP socket nor the ping program: the cause and the fix; suffix: every reason.
+inline constexpr int kTextPingNotPermittedAtAll = 1780;
 
 struct EchoResult {
   EchoOutcome outcome = EchoOutcome::NotFound;
@@ -48,6 +51,8 @@ struct EchoResult {
   // What went wrong in English, for CannotResolve, CannotPing, NotPermitted and NoSocket; empty
   // otherwise.
   std::string detail;
+  // The system's ping program answered instead of a socket of ours (Found or NotFound only).
+  bool by_ping_program = false;
 };
 
 // The result of an echo whose sockets the system refused: `datagram_errno` and `raw_errno` are
@@ -66,7 +71,32 @@ struct EchoOptions {
   int timeout_ms = kEchoTimeoutMs;
   bool allow_datagram = true;
   bool allow_raw = true;
+  // The system's ping program, run when no ICMP socket can be had: a bare name is looked up on
+  // PATH, a path is run as it is; empty: not run.
+  std::string ping_program = "ping";
 };
+
+// What the system's ping program said about one echo.
+struct PingProgramResult {
+  enum class Kind {
+    Answered,  // exit code 0: a reply came
+    Silent,    // exit code 1, or still running at the limit: no reply
+    Failed,    // not started, another exit code, or ended by a signal
+  };
+  Kind kind = Kind::Failed;
+  std::string reason;  // for Failed: why, in English (with the program's first line of errors)
+};
+
+// Runs `program` (options.ping_program) for one echo to `address`, a dotted IPv4 address, with an
+// argument vector and no shell: program -n -q -c 1 -W <seconds> -s 89 <address>. Any other text
+// is refused without running anything. The program is killed when it is still running one second
+// after its own time-out.
+PingProgramResult run_ping_program(std::string_view address, const EchoOptions& options);
+
+// The result of an echo with no socket of ours: the ping program's answer, or, when it failed
+// too, the refusal of the sockets with the program's reason added (NotPermitted takes
+// kTextPingNotPermittedAtAll, which names net.ipv4.ping_group_range and the ping program).
+EchoResult no_socket_result(int datagram_errno, int raw_errno, const PingProgramResult* program);
 
 // Resolves `host` (a dotted address or a host name) to an IPv4 address and sends one echo.
 // A text made only of digits, dots and blanks is taken as a numeric address and never looked up

@@ -59,8 +59,8 @@ TEST_P(EchoLoopback, Found) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, EchoLoopback,
     ::testing::Values(
-        LoopbackCase{"datagram_socket_only", "127.0.0.1", {kEchoTimeoutMs, true, false}},
-        LoopbackCase{"raw_socket_only", "127.0.0.1", {kEchoTimeoutMs, false, true}},
+        LoopbackCase{"datagram_socket_only", "127.0.0.1", {kEchoTimeoutMs, true, false, ""}},
+        LoopbackCase{"raw_socket_only", "127.0.0.1", {kEchoTimeoutMs, false, true, ""}},
         LoopbackCase{"another_loopback_address", "127.0.0.2", {}},
         // Leading zeros are decimal, never octal: 010 would otherwise be 8.
         LoopbackCase{"leading_zeros_are_decimal", "127.000.000.010", {}},
@@ -68,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(EchoClient, NeitherSocketKindAllowedIsNoSocket) {
-  const EchoResult r = icmp_echo("127.0.0.1", {kEchoTimeoutMs, false, false});
+  const EchoResult r = icmp_echo("127.0.0.1", {kEchoTimeoutMs, false, false, ""});
   EXPECT_EQ(r.outcome, EchoOutcome::NoSocket);
   EXPECT_EQ(r.text, kTextPingNoSocket);
   EXPECT_NE(r.detail.find("cannot ping"), std::string::npos) << r.detail;
@@ -136,7 +136,8 @@ TEST(EchoClient, UserTheSystemForbidsTheEchoIsNotPermitted) {
     if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) {
       ::_exit(2);
     }
-    const EchoResult r = icmp_echo("127.0.0.1");
+    // Our own sockets only: the system's ping program is tried in EchoPingProgram.
+    const EchoResult r = icmp_echo("127.0.0.1", {kEchoTimeoutMs, true, true, ""});
     const int outcome = static_cast<int>(r.outcome);
     ::_exit(::write(pipe_fd[1], &outcome, sizeof outcome) == sizeof outcome ? 0 : 3);
   }
@@ -164,7 +165,7 @@ class EchoUnresolvable : public ::testing::TestWithParam<UnresolvableCase> {};
 // Texts of digits, dots and blanks are addresses or nothing: no name server is asked, and no
 // socket is needed to refuse them.
 TEST_P(EchoUnresolvable, CannotResolve) {
-  const EchoResult r = icmp_echo(GetParam().host, {kEchoTimeoutMs, false, false});
+  const EchoResult r = icmp_echo(GetParam().host, {kEchoTimeoutMs, false, false, "/bin/false"});
   EXPECT_EQ(r.outcome, EchoOutcome::CannotResolve);
   EXPECT_FALSE(r.detail.empty());
 }
