@@ -1,0 +1,212 @@
+#include "core/ets/group_addresses.h"
+
+#include <algorithm>
+#include <cctype>
+#include <unordered_map>
+
+#include "core/ets/address_text.h"
+#include "core/formats/formats.h"
+#include "core/text/text_table.h"
+
+namespace orv::ets {
+
+namespace {
+
+bool all_digits(std::string_view s) {
+  return !s.empty() &&
+         std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isdigit(c) != 0; });
+}
+
+std::vector<std::string_view> split(std::string_view text, char sep) {
+  std::vector<std::string_view> parts;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t at = text.find(sep, start);
+    parts.push_back(text.substr(start, at == std::string_view::npos ? text.npos : at - start));
+    if (at == std::string_view::npos) break;
+    start = at + 1;
+  }
+  return parts;
+}
+
+// The last entry of a list separated by blanks or commas.
+std::string_view last_entry(std::string_view text) {
+  text = trim(text);
+  const std::size_t at = text.find_last_of(" ,\t");
+  return at == std::string_view::npos ? text : trim(text.substr(at + 1));
+}
+
+bool equals_ignoring_case(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::toupper(static_cast<unsigned char>(x)) ==
+                  std::toupper(static_cast<unsigned char>(y));
+         });
+}
+
+bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() &&
+         equals_ignoring_case(text.substr(0, prefix.size()), prefix);
+}
+
+}  // namespace
+
+std::optional<Datapoint> parse_datapoint(std::string_view text) {
+  std::string_view t = last_entry(text);
+  if (t.empty()) return std::nullopt;
+  std::vector<std::string_view> parts;
+  if (starts_with_ignoring_case(t, "DPST-")) {
+    parts = split(t.substr(5), '-');
+  } else if (starts_with_ignoring_case(t, "DPT-")) {
+    parts = split(t.substr(4), '-');
+  } else {
+    parts = split(t, '.');
+  }
+  if (parts.empty() || parts.size() > 2) return std::nullopt;
+  for (std::string_view p : parts) {
+    if (!all_digits(p) || p.size() > 5) return std::nullopt;
+  }
+  Datapoint d;
+  d.main = Text_To_Int(parts[0], 0);
+  if (parts.size() == 2) d.sub = Text_To_Int(parts[1], 0);
+  return d;
+}
+
+std::string address_text(std::uint16_t value, AddressStyle style) {
+  switch (style) {
+    case AddressStyle::ThreeLevel:
+      return std::to_string(value >> 11) + "/" + std::to_string((value >> 8) & 7) + "/" +
+             std::to_string(value & 255);
+    case AddressStyle::TwoLevel:
+      return std::to_string(value >> 11) + "/" + std::to_string(value & 2047);
+    case AddressStyle::Free:
+      break;
+  }
+  return std::to_string(value);
+}
+
+FileKind file_kind(std::string_view bytes) {
+  if (bytes.substr(0, 4) == std::string_view("PK\x03\x04", 4)) return FileKind::Project;
+  std::string_view t = bytes;
+  if (t.substr(0, 3) == "\xEF\xBB\xBF") t.remove_prefix(3);
+  while (!t.empty() &&
+         (t.front() == ' ' || t.front() == '\t' || t.front() == '\r' || t.front() == '\n')) {
+    t.remove_prefix(1);
+  }
+  if (!t.empty() && t.front() == '<') return FileKind::Xml;
+  return FileKind::Csv;
+}
+
+ReadResult read_export(std::string_view bytes, const std::optional<std::string>& password) {
+  switch (file_kind(bytes)) {
+    case FileKind::Project:
+      return read_project(bytes, password);
+    case FileKind::Xml:
+      return read_xml_export(bytes);
+    case FileKind::Csv:
+      break;
+  }
+  ReadResult r;
+  r.data = read_csv_export(bytes);
+  return r;
+}
+
+void drop_duplicates(Addresses& data) {
+  std::unordered_map<std::uint16_t, std::size_t> first;  // value -> index in `kept`
+  std::vector<GroupAddress> kept;
+  kept.reserve(data.addresses.size());
+  for (GroupAddress& a : data.addresses) {
+    const auto [it, inserted] = first.emplace(a.value, kept.size());
+    if (inserted) {
+      kept.push_back(std::move(a));
+      continue;
+    }
+    const GroupAddress& original = kept[it->second];
+    Skipped s;
+    s.reason = SkipReason::Duplicate;
+    s.what = a.name + " " + a.address;
+    s.detail = original.line > 0 ? "duplicate of line " + std::to_string(original.line)
+                                 : "duplicate of \"" + original.name + "\"";
+    s.line = a.line;
+    data.skipped.push_back(std::move(s));
+  }
+  data.addresses = std::move(kept);
+}
+
+namespace detail {
+
+ParsedAddress parse_address(std::string_view text) {
+  ParsedAddress p;
+  const std::vector<std::string_view> raw = split(trim(text), '/');
+  if (raw.size() > 3) return p;
+  std::vector<std::string_view> parts;
+  for (std::string_view r : raw)
+    parts.push_back(trim(r));
+  p.style = parts.size() == 3   ? AddressStyle::ThreeLevel
+            : parts.size() == 2 ? AddressStyle::TwoLevel
+                                : AddressStyle::Free;
+  const auto dash = std::find(parts.begin(), parts.end(), std::string_view("-"));
+  for (auto it = parts.begin(); it != parts.end(); ++it) {
+    if (it >= dash) {
+      if (*it != "-") return p;
+    } else if (!all_digits(*it) || it->size() > 5) {
+      return p;
+    }
+  }
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (i > 0) p.text += '/';
+    p.text += parts[i];
+  }
+  if (dash != parts.end()) {
+    if (dash == parts.begin()) return p;  // "-/-/-": no range at all
+    for (auto it = parts.begin(); it != dash; ++it) {
+      if (it != parts.begin()) p.prefix += '/';
+      p.prefix += *it;
+    }
+    p.kind = ParsedAddress::Range;
+    return p;
+  }
+  if (Check_KNX_Address(p.text, true, false) != 0) return p;
+  p.value = Encode_KNX_Address(p.text, true);
+  p.kind = ParsedAddress::Address;
+  return p;
+}
+
+std::vector<std::string> range_prefixes(std::string_view address) {
+  std::vector<std::string> out;
+  const std::vector<std::string_view> parts = split(address, '/');
+  std::string prefix;
+  for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
+    if (i > 0) prefix += '/';
+    prefix += parts[i];
+    out.push_back(prefix);
+  }
+  return out;
+}
+
+std::vector<std::string> range_path(const RangeNames& names, std::string_view address) {
+  std::vector<std::string> path;
+  for (const std::string& prefix : range_prefixes(address)) {
+    const auto it = names.find(prefix);
+    if (it != names.end()) path.push_back(it->second);
+  }
+  return path;
+}
+
+std::string decode_text(std::string_view bytes) {
+  if (std::optional<std::string> text = decode_language_bytes(bytes)) return std::move(*text);
+  // A byte-order mark that the bytes after it do not honour: ASCII kept, the rest marked.
+  if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
+  std::string out;
+  for (char c : bytes) {
+    if (static_cast<unsigned char>(c) < 0x80) {
+      out += c;
+    } else {
+      out += "\xEF\xBF\xBD";
+    }
+  }
+  return out;
+}
+
+}  // namespace detail
+
+}  // namespace orv::ets
