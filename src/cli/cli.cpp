@@ -17,6 +17,7 @@ constexpr std::string_view kUsage =
     "  compile DIR [options]        compile a configuration folder into its device image\n"
     "  validate DIR [options]       run the windows' checks on a configuration folder\n"
     "  dump FILE [options]          decode a device image\n"
+    "  import-ets FILE DIR [options]  import KNX objects from an ETS export or project\n"
     "\n"
     "Run 'orvendal-cli COMMAND --help' for the options of a command.\n";
 
@@ -42,6 +43,7 @@ int run(int argc, char** argv, ProductType build_type, std::ostream& out, std::o
   if (cmd == "compile") return cmd_compile(args, io);
   if (cmd == "validate") return cmd_validate(args, io);
   if (cmd == "dump") return cmd_dump(args, io);
+  if (cmd == "import-ets") return cmd_import_ets(args, io);
   err << "orvendal-cli: unknown command \"" << cmd << "\"\n\n" << kUsage;
   return 2;
 }
