@@ -9,6 +9,7 @@
 
 #include "core/knx/knx_access.h"
 #include "gui/app_context.h"
+#include "gui/ets_import_dialog.h"
 #include "gui/language_aware.h"
 #include "gui/services.h"
 #include "gui/widgets/grid_window_frame.h"
@@ -46,6 +47,8 @@ class TFKNXAccess : public QDialog, public LanguageAware, public GridWindowContr
   void Btn_PasteRowClick();
   // Check (F7): every failing row in LB_Errors, the table unchanged.
   void Btn_CheckClick();
+  // "Import from ETS…": file, password, preview; the import is one step to undo.
+  void Btn_ImportEtsClick();
   // Brings cell (row, column) into view and makes it current (`page` is always 0 here).
   void go_to_cell(int page, int row, int column);
 
@@ -65,6 +68,9 @@ class TFKNXAccess : public QDialog, public LanguageAware, public GridWindowContr
 
   // ---- controls (member name == objectName; the frame's are GridWindowControls) -------------
   AccessGrid* ACG_KNX_in_Write = nullptr;
+  QPushButton* Btn_ImportEts = nullptr;
+  // The import's questions (file, password, preview); the tests answer them.
+  EtsImportHooks ets_import_hooks;
 
  protected:
   void showEvent(QShowEvent* event) override;

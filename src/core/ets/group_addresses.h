@@ -92,6 +92,9 @@ ReadResult read_project(std::string_view bytes, const std::optional<std::string>
 // Base64(PBKDF2-HMAC-SHA256(password as UTF-16LE, "21.project.ets.knx.org", 65536, 32 bytes)).
 std::string derived_project_password(std::string_view password);
 
+// Overwrites a password's bytes before the text is let go (the compiler may not leave it out).
+void wipe_secret(std::string& text);
+
 // What kind of file the bytes are: a zip archive is a project, an XML document the XML export,
 // anything else the CSV export.
 enum class FileKind { Csv, Xml, Project };

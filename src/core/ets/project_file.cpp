@@ -415,6 +415,11 @@ std::string derived_project_password(std::string_view password) {
   return out;
 }
 
+void wipe_secret(std::string& text) {
+  if (!text.empty()) OPENSSL_cleanse(text.data(), text.size());
+  text.clear();
+}
+
 bool project_is_protected(std::string_view bytes) {
   const ReadResult r = [&] {
     ProjectFiles files;

@@ -528,6 +528,7 @@ constexpr EnglishEntry kEnglish[] = {
     {1862, "The file cannot be read: "},
     {1863, "Import summary"},
     {1864, "Default values"},
+    {1865, "line "},
     // Access grids: refused pastes, rows after the end of a table, typed numbers, disabled rows
     {1870,
      "Nothing was pasted: the copied cells do not line up with the columns of the table. A whole "
