@@ -1,8 +1,6 @@
 // orvendal-cli import-ets: reads the group addresses of a CSV or XML export or a project file,
 // merges them into the configuration's KNX access document, runs the KNX Access window's OK check
 // and writes the document. One line per added, updated or skipped address, or JSON.
-#include <openssl/crypto.h>
-
 #include <filesystem>
 #include <iostream>
 #include <nlohmann/json.hpp>
@@ -68,7 +66,7 @@ constexpr CommandUsage kCommand{"import-ets", kUsage, "FILE DIR"};
 struct Password {
   std::optional<std::string> text;
   ~Password() {
-    if (text && !text->empty()) OPENSSL_cleanse(text->data(), text->size());
+    if (text) ets::wipe_secret(*text);
   }
 };
 
@@ -246,7 +244,7 @@ int cmd_import_ets(const std::vector<std::string>& args, Io io) {
     }
     const std::size_t end = text->find_first_of("\r\n");
     password.text = text->substr(0, end);
-    OPENSSL_cleanse(text->data(), text->size());
+    ets::wipe_secret(*text);
   } else if (a.has("--password-stdin")) {
     password.text = first_line(std::cin);
   }

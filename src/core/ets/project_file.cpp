@@ -5,9 +5,7 @@
 //
 // Only the group addresses are read. A group address's Data Secure key (its Key attribute) only
 // marks it secured: the key is never copied, and the buffer the file was parsed in is wiped.
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
-#include <zip.h>
+#include <string.h>
 
 #include <algorithm>
 #include <cctype>
@@ -19,6 +17,7 @@
 #include <vector>
 
 #include "core/ets/address_text.h"
+#include "core/ets/archive_library.h"
 #include "core/ets/group_addresses.h"
 #include "core/formats/formats.h"
 #include "core/util/xml.h"
@@ -27,6 +26,16 @@ namespace orv::ets {
 
 namespace {
 
+// The libraries, once read_project has found them loadable.
+const detail::ZipLibrary& Z() {
+  std::string ignored;
+  return *detail::zip_library(ignored);
+}
+const detail::CryptoLibrary& C() {
+  std::string ignored;
+  return *detail::crypto_library(ignored);
+}
+
 // Bytes that held a password or a project's secrets: wiped when they go.
 struct SecretBuffer {
   std::string bytes;
@@ -34,35 +43,35 @@ struct SecretBuffer {
   SecretBuffer(const SecretBuffer&) = delete;
   SecretBuffer& operator=(const SecretBuffer&) = delete;
   ~SecretBuffer() {
-    if (!bytes.empty()) OPENSSL_cleanse(bytes.data(), bytes.size());
+    if (!bytes.empty()) explicit_bzero(bytes.data(), bytes.size());
   }
 };
 
 struct ZipCloser {
-  void operator()(zip_t* z) const { zip_discard(z); }
+  void operator()(zip_t* z) const { Z().zip_discard(z); }
 };
 using Zip = std::unique_ptr<zip_t, ZipCloser>;
 
 struct FileCloser {
-  void operator()(zip_file_t* f) const { zip_fclose(f); }
+  void operator()(zip_file_t* f) const { Z().zip_fclose(f); }
 };
 
 // Opens an archive held in memory (the bytes must outlive it).
 Zip open_zip(std::string_view bytes, std::string& message) {
   zip_error_t error;
-  zip_error_init(&error);
-  zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
+  Z().zip_error_init(&error);
+  zip_source_t* source = Z().zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
   if (source == nullptr) {
-    message = zip_error_strerror(&error);
-    zip_error_fini(&error);
+    message = Z().zip_error_strerror(&error);
+    Z().zip_error_fini(&error);
     return nullptr;
   }
-  zip_t* z = zip_open_from_source(source, ZIP_RDONLY, &error);
+  zip_t* z = Z().zip_open_from_source(source, ZIP_RDONLY, &error);
   if (z == nullptr) {
-    message = std::string("not a readable zip archive: ") + zip_error_strerror(&error);
-    zip_source_free(source);
+    message = std::string("not a readable zip archive: ") + Z().zip_error_strerror(&error);
+    Z().zip_source_free(source);
   }
-  zip_error_fini(&error);
+  Z().zip_error_fini(&error);
   return Zip(z);
 }
 
@@ -74,18 +83,18 @@ enum class EntryRead { Ok, WrongPassword, Damaged };
 EntryRead read_entry(zip_t* z, zip_uint64_t index, const char* password, std::string& out,
                      std::string& message) {
   zip_stat_t st;
-  zip_stat_init(&st);
-  if (zip_stat_index(z, index, 0, &st) != 0) {
-    message = zip_strerror(z);
+  Z().zip_stat_init(&st);
+  if (Z().zip_stat_index(z, index, 0, &st) != 0) {
+    message = Z().zip_strerror(z);
     return EntryRead::Damaged;
   }
   const bool encrypted =
       (st.valid & ZIP_STAT_ENCRYPTION_METHOD) != 0 && st.encryption_method != ZIP_EM_NONE;
   std::unique_ptr<zip_file_t, FileCloser> file(
-      zip_fopen_index_encrypted(z, index, 0, encrypted ? password : nullptr));
+      Z().zip_fopen_index_encrypted(z, index, 0, encrypted ? password : nullptr));
   if (!file) {
-    const int code = zip_error_code_zip(zip_get_error(z));
-    message = zip_strerror(z);
+    const int code = Z().zip_error_code_zip(Z().zip_get_error(z));
+    message = Z().zip_strerror(z);
     if (encrypted && (code == ZIP_ER_WRONGPASSWD || code == ZIP_ER_NOPASSWD))
       return EntryRead::WrongPassword;
     return EntryRead::Damaged;
@@ -94,16 +103,16 @@ EntryRead read_entry(zip_t* z, zip_uint64_t index, const char* password, std::st
   if ((st.valid & ZIP_STAT_SIZE) != 0 && st.size < (std::uint64_t{1} << 31)) out.reserve(st.size);
   char chunk[65536];
   for (;;) {
-    const zip_int64_t n = zip_fread(file.get(), chunk, sizeof chunk);
+    const zip_int64_t n = Z().zip_fread(file.get(), chunk, sizeof chunk);
     if (n < 0) {
-      message = zip_file_strerror(file.get());
-      OPENSSL_cleanse(chunk, sizeof chunk);
+      message = Z().zip_file_strerror(file.get());
+      explicit_bzero(chunk, sizeof chunk);
       return encrypted ? EntryRead::WrongPassword : EntryRead::Damaged;
     }
     if (n == 0) break;
     out.append(chunk, static_cast<std::size_t>(n));
   }
-  OPENSSL_cleanse(chunk, sizeof chunk);
+  explicit_bzero(chunk, sizeof chunk);
   return EntryRead::Ok;
 }
 
@@ -245,17 +254,17 @@ struct Source {
 
 Source project_entries(zip_t* z, bool inner) {
   Source s{z, {}};
-  const zip_int64_t count = zip_get_num_entries(z, 0);
+  const zip_int64_t count = Z().zip_get_num_entries(z, 0);
   for (zip_int64_t i = 0; i < count; ++i) {
-    const char* raw = zip_get_name(z, static_cast<zip_uint64_t>(i), 0);
+    const char* raw = Z().zip_get_name(z, static_cast<zip_uint64_t>(i), 0);
     if (raw == nullptr) continue;
     const std::string_view name = raw;
     if (!inner && !in_project_folder(name)) continue;
     if (!is_project_xml(name) && !is_installation_file(name)) continue;
     s.entries.push_back(static_cast<zip_uint64_t>(i));
     zip_stat_t st;
-    zip_stat_init(&st);
-    if (zip_stat_index(z, static_cast<zip_uint64_t>(i), 0, &st) == 0 &&
+    Z().zip_stat_init(&st);
+    if (Z().zip_stat_index(z, static_cast<zip_uint64_t>(i), 0, &st) == 0 &&
         (st.valid & ZIP_STAT_ENCRYPTION_METHOD) != 0 && st.encryption_method != ZIP_EM_NONE) {
       s.encrypted = true;
       if (st.encryption_method == ZIP_EM_AES_128 || st.encryption_method == ZIP_EM_AES_192 ||
@@ -274,7 +283,7 @@ EntryRead read_files(const Source& s, const char* password, ProjectFiles& files,
     auto buffer = std::make_unique<SecretBuffer>();
     const EntryRead r = read_entry(s.zip, index, password, buffer->bytes, message);
     if (r != EntryRead::Ok) return r;
-    const std::string_view name = zip_get_name(s.zip, index, 0);
+    const std::string_view name = Z().zip_get_name(s.zip, index, 0);
     if (is_project_xml(name)) {
       files.project_xml = std::move(buffer->bytes);
     } else {
@@ -289,6 +298,11 @@ ReadResult open_project(std::string_view bytes, const std::optional<std::string>
                         ProjectFiles& files, SecretBuffer& inner_bytes, Zip& inner) {
   ReadResult r;
   std::string message;
+  if (detail::zip_library(message) == nullptr || detail::crypto_library(message) == nullptr) {
+    r.failure = ReadFailure::Unreadable;
+    r.message = "project files cannot be read here: " + message;
+    return r;
+  }
   Zip outer = open_zip(bytes, message);
   if (!outer) {
     r.failure = ReadFailure::Unreadable;
@@ -297,9 +311,9 @@ ReadResult open_project(std::string_view bytes, const std::optional<std::string>
   }
   Source source = project_entries(outer.get(), false);
   if (source.entries.empty()) {
-    const zip_int64_t count = zip_get_num_entries(outer.get(), 0);
+    const zip_int64_t count = Z().zip_get_num_entries(outer.get(), 0);
     for (zip_int64_t i = 0; i < count; ++i) {
-      const char* name = zip_get_name(outer.get(), static_cast<zip_uint64_t>(i), 0);
+      const char* name = Z().zip_get_name(outer.get(), static_cast<zip_uint64_t>(i), 0);
       if (name == nullptr || !is_inner_archive(name)) continue;
       if (read_entry(outer.get(), static_cast<zip_uint64_t>(i), nullptr, inner_bytes.bytes,
                      message) != EntryRead::Ok) {
@@ -400,23 +414,25 @@ std::string utf16le(std::string_view utf8) {
 }  // namespace
 
 std::string derived_project_password(std::string_view password) {
+  std::string unavailable;
+  if (detail::crypto_library(unavailable) == nullptr) return {};
   static constexpr std::string_view kSalt = "21.project.ets.knx.org";
   SecretBuffer utf16;
   utf16.bytes = utf16le(password);
   unsigned char key[32];
-  PKCS5_PBKDF2_HMAC(utf16.bytes.data(), static_cast<int>(utf16.bytes.size()),
-                    reinterpret_cast<const unsigned char*>(kSalt.data()),
-                    static_cast<int>(kSalt.size()), 65536, EVP_sha256(), sizeof key, key);
+  C().PKCS5_PBKDF2_HMAC(utf16.bytes.data(), static_cast<int>(utf16.bytes.size()),
+                        reinterpret_cast<const unsigned char*>(kSalt.data()),
+                        static_cast<int>(kSalt.size()), 65536, C().EVP_sha256(), sizeof key, key);
   unsigned char base64[4 * ((sizeof key + 2) / 3) + 1];
-  const int n = EVP_EncodeBlock(base64, key, sizeof key);
+  const int n = C().EVP_EncodeBlock(base64, key, sizeof key);
   std::string out(reinterpret_cast<const char*>(base64), static_cast<std::size_t>(n));
-  OPENSSL_cleanse(key, sizeof key);
-  OPENSSL_cleanse(base64, sizeof base64);
+  explicit_bzero(key, sizeof key);
+  explicit_bzero(base64, sizeof base64);
   return out;
 }
 
 void wipe_secret(std::string& text) {
-  if (!text.empty()) OPENSSL_cleanse(text.data(), text.size());
+  if (!text.empty()) explicit_bzero(text.data(), text.size());
   text.clear();
 }
 
