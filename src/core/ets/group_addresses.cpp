@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <unordered_map>
 
 #include "core/ets/address_text.h"
 #include "core/formats/formats.h"
@@ -54,7 +53,9 @@ std::optional<Datapoint> parse_datapoint(std::string_view text) {
   std::string_view t = last_entry(text);
   if (t.empty()) return std::nullopt;
   std::vector<std::string_view> parts;
-  if (starts_with_ignoring_case(t, "DPST-")) {
+  if (t.substr(0, 5) == "DPST-") {
+    parts = split(t.substr(5), '-');
+  } else if (starts_with_ignoring_case(t, "DPST-")) {
     parts = split(t.substr(5), '-');
   } else if (starts_with_ignoring_case(t, "DPT-")) {
     parts = split(t.substr(4), '-');
@@ -111,16 +112,18 @@ ReadResult read_export(std::string_view bytes, const std::optional<std::string>&
 }
 
 void drop_duplicates(Addresses& data) {
-  std::unordered_map<std::uint16_t, std::size_t> first;  // value -> index in `kept`
+  std::vector<bool> seen(65536, false);
   std::vector<GroupAddress> kept;
   kept.reserve(data.addresses.size());
   for (GroupAddress& a : data.addresses) {
-    const auto [it, inserted] = first.emplace(a.value, kept.size());
-    if (inserted) {
+    if (!seen[a.value]) {
+      seen[a.value] = true;
       kept.push_back(std::move(a));
       continue;
     }
-    const GroupAddress& original = kept[it->second];
+    // A duplicate is rare: its first one is looked for only then.
+    const GroupAddress& original = *std::find_if(
+        kept.begin(), kept.end(), [&](const GroupAddress& k) { return k.value == a.value; });
     Skipped s;
     s.reason = SkipReason::Duplicate;
     s.what = a.name + " " + a.address;

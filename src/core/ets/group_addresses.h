@@ -85,8 +85,13 @@ Addresses read_csv_export(std::string_view bytes);
 // The XML export (namespace and nesting of any depth; the ETS 4 form without DPTs too).
 ReadResult read_xml_export(std::string_view bytes);
 
-// The project file. `password` is needed only for a protected project: as typed, UTF-8.
-ReadResult read_project(std::string_view bytes, const std::optional<std::string>& password);
+// How a project password is given: as the user typed it (UTF-8), or as the zip password of the
+// AES-protected entries itself (derived_project_password done already).
+enum class PasswordForm { Typed, ZipPassword };
+
+// The project file. `password` is needed only for a protected project.
+ReadResult read_project(std::string_view bytes, const std::optional<std::string>& password,
+                        PasswordForm form = PasswordForm::Typed);
 
 // The password of the project's inner archive in the newer tool's AES-protected projects:
 // Base64(PBKDF2-HMAC-SHA256(password as UTF-16LE, "21.project.ets.knx.org", 65536, 32 bytes)).

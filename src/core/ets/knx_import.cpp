@@ -111,6 +111,7 @@ std::string mnemonic_of(const GroupAddress& address, bool with_path) {
       text += range + "/";
   }
   text += address.name;
+  if (text.find_first_of("\r\n\t") == std::string::npos) return text;
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {

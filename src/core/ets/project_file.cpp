@@ -99,20 +99,26 @@ EntryRead read_entry(zip_t* z, zip_uint64_t index, const char* password, std::st
       return EntryRead::WrongPassword;
     return EntryRead::Damaged;
   }
-  out.clear();
-  if ((st.valid & ZIP_STAT_SIZE) != 0 && st.size < (std::uint64_t{1} << 31)) out.reserve(st.size);
-  char chunk[65536];
+  // Read straight into the text, as large as the entry says it is.
+  std::size_t size = 65536;
+  if ((st.valid & ZIP_STAT_SIZE) != 0 && st.size < (std::uint64_t{1} << 31)) {
+    size = std::max<std::size_t>(static_cast<std::size_t>(st.size) + 1, 1);
+  }
+  out.assign(size, '\0');
+  std::size_t used = 0;
   for (;;) {
-    const zip_int64_t n = Z().zip_fread(file.get(), chunk, sizeof chunk);
+    if (used == out.size()) out.resize(out.size() * 2);
+    const zip_int64_t n = Z().zip_fread(file.get(), out.data() + used, out.size() - used);
     if (n < 0) {
       message = Z().zip_file_strerror(file.get());
-      explicit_bzero(chunk, sizeof chunk);
+      explicit_bzero(out.data(), out.size());
+      out.clear();
       return encrypted ? EntryRead::WrongPassword : EntryRead::Damaged;
     }
     if (n == 0) break;
-    out.append(chunk, static_cast<std::size_t>(n));
+    used += static_cast<std::size_t>(n);
   }
-  explicit_bzero(chunk, sizeof chunk);
+  out.resize(used);
   return EntryRead::Ok;
 }
 
@@ -203,12 +209,31 @@ struct InstallationWalk {
   }
 
   void address(const pugi::xml_node& node) {
-    const char* text = node.attribute("Address").as_string();
+    // One pass over the attributes.
+    const char* text = "";
+    const char* name = "";
+    const char* description = "";
+    const char* types = "";
+    bool key = false;
+    for (pugi::xml_attribute at = node.first_attribute(); at; at = at.next_attribute()) {
+      const std::string_view n = at.name();
+      if (n == "Address") {
+        text = at.value();
+      } else if (n == "Name") {
+        name = at.value();
+      } else if (n == "Description") {
+        description = at.value();
+      } else if (n == "DatapointType") {
+        types = at.value();
+      } else if (n == "Key") {
+        key = true;  // only whether there is one: its value is never read
+      }
+    }
     const std::optional<int32_t> value = text_to_int32(text);
     if (!value || *value < 1 || *value > 65535) {
       Skipped s;
       s.reason = SkipReason::BadAddress;
-      s.what = node.attribute("Name").as_string();
+      s.what = name;
       s.detail = text;
       out.skipped.push_back(std::move(s));
       return;
@@ -216,16 +241,23 @@ struct InstallationWalk {
     GroupAddress a;
     a.value = static_cast<std::uint16_t>(*value);
     a.address = address_text(a.value, style);
-    a.name = node.attribute("Name").as_string();
+    a.name = name;
     a.ranges = path;
-    a.description = node.attribute("Description").as_string();
+    a.description = description;
     // The address's own types; a list names the same type again and again: the first counts.
-    std::string_view types = trim(node.attribute("DatapointType").as_string());
-    types = types.substr(0, types.find_first_of(" \t,"));
-    a.datapoint = parse_datapoint(types);
-    // Only whether there is a key: its value is never read.
-    a.secured = !node.attribute("Key").empty();
+    std::string_view own = trim(types);
+    own = own.substr(0, own.find_first_of(" \t,"));
+    a.datapoint = parse_datapoint(own);
+    a.secured = key;
     out.addresses.push_back(std::move(a));
+  }
+
+  // GroupAddresses/GroupRanges parsed on their own (see group_address_sections).
+  void sections(const pugi::xml_document& doc) {
+    for (pugi::xml_node c = doc.first_child(); c; c = c.next_sibling()) {
+      if (c.type() == pugi::node_element && local_name(c) == "GroupAddresses")
+        ranges(child_named(c, "GroupRanges"));
+    }
   }
 
   // KNX/Project/Installations/Installation/GroupAddresses/GroupRanges.
@@ -238,6 +270,28 @@ struct InstallationWalk {
     }
   }
 };
+
+// Where the installation file's group addresses stand: from the first "<GroupAddresses" tag to
+// the end of the last "</GroupAddresses>", as offset and length; nothing when there is no such
+// pair (a prefixed name, say), and the whole file is parsed then.
+std::optional<std::pair<std::size_t, std::size_t>> group_address_sections(std::string_view xml) {
+  static constexpr std::string_view kOpen = "<GroupAddresses";
+  static constexpr std::string_view kClose = "</GroupAddresses>";
+  std::size_t first = xml.find(kOpen);
+  while (first != std::string_view::npos) {
+    const std::size_t after = first + kOpen.size();
+    if (after < xml.size() && (xml[after] == '>' || xml[after] == ' ' || xml[after] == '\t' ||
+                               xml[after] == '\r' || xml[after] == '\n' || xml[after] == '/')) {
+      break;
+    }
+    first = xml.find(kOpen, after);
+  }
+  const std::size_t last = xml.rfind(kClose);
+  if (first == std::string_view::npos || last == std::string_view::npos || last < first) {
+    return std::nullopt;
+  }
+  return std::make_pair(first, last + kClose.size() - first);
+}
 
 // The files of the project folder, decrypted where needed.
 struct ProjectFiles {
@@ -295,7 +349,8 @@ EntryRead read_files(const Source& s, const char* password, ProjectFiles& files,
 
 // Opens the project's files: the folder as it stands, or the inner archive with the password.
 ReadResult open_project(std::string_view bytes, const std::optional<std::string>& password,
-                        ProjectFiles& files, SecretBuffer& inner_bytes, Zip& inner) {
+                        PasswordForm form, ProjectFiles& files, SecretBuffer& inner_bytes,
+                        Zip& inner) {
   ReadResult r;
   std::string message;
   if (detail::zip_library(message) == nullptr || detail::crypto_library(message) == nullptr) {
@@ -351,9 +406,10 @@ ReadResult open_project(std::string_view bytes, const std::optional<std::string>
     // AES entries take the derived password (the password as typed is tried after it); classic
     // encryption takes the password as typed.
     SecretBuffer first;
-    first.bytes = source.aes ? derived_project_password(*password) : *password;
+    const bool derive = source.aes && form == PasswordForm::Typed;
+    first.bytes = derive ? derived_project_password(*password) : *password;
     read = read_files(source, first.bytes.c_str(), files, message);
-    if (read == EntryRead::WrongPassword && source.aes) {
+    if (read == EntryRead::WrongPassword && derive) {
       read = read_files(source, password->c_str(), files, message);
     }
   }
@@ -442,23 +498,36 @@ bool project_is_protected(std::string_view bytes) {
     SecretBuffer inner_bytes;
     Zip inner;
     // Without a password a protected project stops before anything is decrypted.
-    return open_project(bytes, std::nullopt, files, inner_bytes, inner);
+    return open_project(bytes, std::nullopt, PasswordForm::Typed, files, inner_bytes, inner);
   }();
   return r.failure == ReadFailure::PasswordNeeded;
 }
 
-ReadResult read_project(std::string_view bytes, const std::optional<std::string>& password) {
+ReadResult read_project(std::string_view bytes, const std::optional<std::string>& password,
+                        PasswordForm form) {
   ProjectFiles files;
   SecretBuffer inner_bytes;
   Zip inner;
-  ReadResult r = open_project(bytes, password, files, inner_bytes, inner);
+  ReadResult r = open_project(bytes, password, form, files, inner_bytes, inner);
   if (!r.ok()) return r;
   const AddressStyle style = style_of(files.project_xml);
   r.data.style = style;
   InstallationWalk walk{r.data, style, {}};
   for (const auto& buffer : files.installations) {
     pugi::xml_document doc;
-    // Parsed in place: the key texts stay in the buffer, which is wiped when it goes.
+    // Parsed in place: the key texts stay in the buffer, which is wiped when it goes. Only the
+    // GroupAddresses elements are parsed when they can be found: the devices before them, most
+    // of a real project, are not needed.
+    if (const auto found = group_address_sections(buffer->bytes)) {
+      const pugi::xml_parse_result parsed =
+          doc.load_buffer_inplace(buffer->bytes.data() + found->first, found->second,
+                                  pugi::parse_default | pugi::parse_fragment);
+      if (parsed) {
+        walk.sections(doc);
+        continue;
+      }
+      // Not well-formed there: the whole file is parsed, for its error message.
+    }
     const pugi::xml_parse_result parsed =
         doc.load_buffer_inplace(buffer->bytes.data(), buffer->bytes.size(), pugi::parse_default);
     if (!parsed) {
