@@ -11,7 +11,12 @@
 //
 // After the run the program prints each import / ParseInstallation (target: at most 3) and the
 // key derivation's time on its own, from the CPU time of each.
+//
+// The heap is kept warm for every step, floor included, as in bench_documents (a long-running
+// window's heap stays warm too); `--default-heap` measures with glibc's defaults, where each
+// megabyte freed and taken again pays the kernel's page zeroing.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -115,6 +120,22 @@ class RatioReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
+  bool default_heap = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) == "--default-heap") {
+      default_heap = true;
+      for (int k = i; k + 1 < argc; ++k)
+        argv[k] = argv[k + 1];
+      --argc;
+      break;
+    }
+  }
+#ifdef __GLIBC__
+  if (!default_heap) {
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    mallopt(M_MMAP_THRESHOLD, 256 << 20);
+  }
+#endif
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   RatioReporter reporter;

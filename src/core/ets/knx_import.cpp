@@ -56,6 +56,17 @@ std::string datapoint_detail(const GroupAddress& a) {
   return out;
 }
 
+// Whether a row holds anything a user typed (a text or list cell that is not blank).
+bool holds_data(const knx::ObjectRow& row) {
+  for (int c = 1; c < knx::kColumnCount; ++c) {
+    if (knx::kColumnKinds[static_cast<std::size_t>(c)] != knx::CellKind::CheckBox &&
+        !trim(row.cell(c)).empty()) {
+      return true;
+    }
+  }
+  return false;
+}
+
 Reason reason_of(SkipReason r) {
   switch (r) {
     case SkipReason::Range:
@@ -250,6 +261,17 @@ MergeResult merge_into_table(std::vector<knx::ObjectRow> table, const Addresses&
   }
   const int start = options.start_position.value_or(first_unused_byte(table));
   ConsecutivePlaces places(start, max_num_byte);
+  // Rows after the end of the table that hold data (after a row left without Source Add) are not
+  // the import's to overwrite: the new objects go in before them, and they move down.
+  std::size_t tail = 0;
+  for (std::size_t i = table.size(); i > end; --i) {
+    if (holds_data(table[i - 1])) {
+      tail = i - end;
+      break;
+    }
+  }
+  const std::size_t room = static_cast<std::size_t>(knx::kRowCount) - end - tail;
+  std::vector<knx::ObjectRow> added_rows;
 
   auto changed = [&](std::size_t index) {
     const int row = static_cast<int>(index) + 1;
@@ -310,7 +332,7 @@ MergeResult merge_into_table(std::vector<knx::ObjectRow> table, const Addresses&
       add_line(Outcome::Skipped, untyped, a, type, 0);
       continue;
     }
-    if (end >= static_cast<std::size_t>(knx::kRowCount)) {
+    if (added_rows.size() >= room) {
       add_line(Outcome::Skipped, Reason::NoRow, a, type, 0);
       continue;
     }
@@ -329,11 +351,25 @@ MergeResult merge_into_table(std::vector<knx::ObjectRow> table, const Addresses&
       row.length.clear();
       reason = Reason::DisabledUntyped;
     }
-    table[end] = std::move(row);
-    existing.emplace(a.value, end);
+    const std::size_t index = end + added_rows.size();
+    added_rows.push_back(std::move(row));
+    existing.emplace(a.value, index);
+    add_line(Outcome::Added, reason, a, type, static_cast<int>(index) + 1);
+  }
+  if (!added_rows.empty()) {
+    // The rows from the end on: the new ones, then the tail moved down, then empty rows.
+    std::vector<knx::ObjectRow> moved(
+        std::make_move_iterator(table.begin() + static_cast<std::ptrdiff_t>(end)),
+        std::make_move_iterator(table.begin() + static_cast<std::ptrdiff_t>(end + tail)));
+    std::size_t i = end;
+    for (knx::ObjectRow& r : added_rows)
+      table[i++] = std::move(r);
+    for (knx::ObjectRow& r : moved)
+      table[i++] = std::move(r);
+    for (; i < end + added_rows.size() + tail; ++i)
+      table[i] = knx::ObjectRow();
     changed(end);
-    add_line(Outcome::Added, reason, a, type, static_cast<int>(end) + 1);
-    ++end;
+    changed(end + added_rows.size() + tail - 1);
   }
 
   for (const Skipped& s : data.skipped) {

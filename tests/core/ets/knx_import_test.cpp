@@ -256,6 +256,33 @@ TEST(ImportCapacity, RowsAndDataAreaReportByName) {
   EXPECT_EQ(area.lines[3].reason, Reason::NoRoom);
 }
 
+TEST(ImportCapacity, RowsAfterAGapMoveDownAndAreNotOverwritten) {
+  knx::ObjectRow gap;  // no Source Add: the table ends here
+  gap.destination_address = "9/9/9";
+  const knx::ObjectRow after = existing_row("9/9/8", "50", "No", "1");
+  const std::vector<knx::ObjectRow> table = {existing_row("5/0/1", "0", "No", "1"), gap, after};
+  const MergeResult m =
+      merge_into_table(table, of({ga("6/0/1", "a", 5), ga("6/0/2", "b", 5)}), {}, 1439);
+  ASSERT_EQ(m.added, 2);
+  EXPECT_EQ(m.table[0], table[0]);
+  EXPECT_EQ(m.table[1].destination_address, "6/0/1");
+  EXPECT_EQ(m.table[2].destination_address, "6/0/2");
+  EXPECT_EQ(m.table[3], gap);
+  EXPECT_EQ(m.table[4], after);
+  EXPECT_EQ(m.first_changed, 2);
+  EXPECT_EQ(m.last_changed, 5);
+  EXPECT_EQ(m.lines[1].row, 3);
+
+  // The rows that would move count against the 1024: a row of data in row 1024 leaves no room.
+  std::vector<knx::ObjectRow> full(knx::kRowCount);
+  full[0] = existing_row("5/0/1", "0", "No", "1");
+  full[knx::kRowCount - 1] = after;
+  const MergeResult no_row = merge_into_table(full, of({ga("6/0/1", "a", 5)}), {}, 1439);
+  EXPECT_EQ(no_row.added, 0);
+  EXPECT_EQ(no_row.lines[0].reason, Reason::NoRow);
+  EXPECT_EQ(no_row.table, full);
+}
+
 TEST(ImportFindings, FileFindingsAndUnselectedAddressesAreReported) {
   Addresses d = of({ga("1/0/1", "kept", 1), ga("1/0/2", "left out", 1)});
   d.skipped.push_back({SkipReason::Range, "Lighting", "1/-/-", 2});
