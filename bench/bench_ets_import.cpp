@@ -3,6 +3,7 @@
 // as pugixml parsing the project's 0.xml:
 //
 //   ParseInstallation  pugixml parses 0.xml from memory, nothing else (the floor)
+//   ReadPlain          the reading alone of the unprotected project (no mapping, no merge)
 //   ImportPlain        the whole import of the unprotected project: open the archive, inflate
 //                      project.xml and 0.xml, parse, take the addresses, map and merge them
 //   ImportZipCrypto    the same, the project protected with classic zip encryption
@@ -79,6 +80,12 @@ void import(benchmark::State& state, test::Protection protection,
   }
 }
 
+void ReadPlain(benchmark::State& state) {
+  const std::string& bytes = project(test::Protection::None);
+  for (auto _ : state)
+    benchmark::DoNotOptimize(ets::read_project(bytes, std::nullopt));
+}
+
 void ImportPlain(benchmark::State& state) {
   import(state, test::Protection::None, std::nullopt);
 }
@@ -98,6 +105,7 @@ void KeyDerivation(benchmark::State& state) {
 }
 
 BENCHMARK(ParseInstallation)->Unit(benchmark::kMillisecond);
+BENCHMARK(ReadPlain)->Unit(benchmark::kMillisecond);
 BENCHMARK(ImportPlain)->Unit(benchmark::kMillisecond);
 BENCHMARK(ImportZipCrypto)->Unit(benchmark::kMillisecond);
 BENCHMARK(ImportAes)->Unit(benchmark::kMillisecond);
@@ -146,7 +154,7 @@ int main(int argc, char** argv) {
   int status = 0;
   const auto floor = t.find("ParseInstallation");
   if (floor == t.end() || floor->second <= 0) return status;
-  for (const char* name : {"ImportPlain", "ImportZipCrypto", "ImportAes"}) {
+  for (const char* name : {"ReadPlain", "ImportPlain", "ImportZipCrypto", "ImportAes"}) {
     const auto it = t.find(name);
     if (it == t.end()) continue;
     const double r = it->second / floor->second;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 
 #include "core/ets/address_text.h"
 #include "core/formats/formats.h"
@@ -52,37 +53,52 @@ bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
 std::optional<Datapoint> parse_datapoint(std::string_view text) {
   std::string_view t = last_entry(text);
   if (t.empty()) return std::nullopt;
-  std::vector<std::string_view> parts;
-  if (t.substr(0, 5) == "DPST-") {
-    parts = split(t.substr(5), '-');
-  } else if (starts_with_ignoring_case(t, "DPST-")) {
-    parts = split(t.substr(5), '-');
+  char separator = '.';
+  if (t.substr(0, 5) == "DPST-" || starts_with_ignoring_case(t, "DPST-")) {
+    t.remove_prefix(5);
+    separator = '-';
   } else if (starts_with_ignoring_case(t, "DPT-")) {
-    parts = split(t.substr(4), '-');
-  } else {
-    parts = split(t, '.');
+    t.remove_prefix(4);
+    separator = '-';
   }
-  if (parts.empty() || parts.size() > 2) return std::nullopt;
-  for (std::string_view p : parts) {
-    if (!all_digits(p) || p.size() > 5) return std::nullopt;
-  }
+  // main[<separator>sub], each 1 to 5 digits.
+  const std::size_t at = t.find(separator);
+  const std::string_view main = t.substr(0, at);
+  const std::string_view sub = at == std::string_view::npos ? std::string_view() : t.substr(at + 1);
+  if (!all_digits(main) || main.size() > 5) return std::nullopt;
+  if (at != std::string_view::npos && (!all_digits(sub) || sub.size() > 5)) return std::nullopt;
   Datapoint d;
-  d.main = Text_To_Int(parts[0], 0);
-  if (parts.size() == 2) d.sub = Text_To_Int(parts[1], 0);
+  std::from_chars(main.data(), main.data() + main.size(), d.main);
+  if (at != std::string_view::npos) std::from_chars(sub.data(), sub.data() + sub.size(), d.sub);
   return d;
 }
 
 std::string address_text(std::uint16_t value, AddressStyle style) {
+  // At most "65535" or "31/7/255": one short text, no allocation.
+  std::string out;
+  auto number = [&out](int n) {
+    char digits[8];
+    const auto r = std::to_chars(digits, digits + sizeof digits, n);
+    out.append(digits, r.ptr);
+  };
   switch (style) {
     case AddressStyle::ThreeLevel:
-      return std::to_string(value >> 11) + "/" + std::to_string((value >> 8) & 7) + "/" +
-             std::to_string(value & 255);
+      number(value >> 11);
+      out += '/';
+      number((value >> 8) & 7);
+      out += '/';
+      number(value & 255);
+      break;
     case AddressStyle::TwoLevel:
-      return std::to_string(value >> 11) + "/" + std::to_string(value & 2047);
+      number(value >> 11);
+      out += '/';
+      number(value & 2047);
+      break;
     case AddressStyle::Free:
+      number(value);
       break;
   }
-  return std::to_string(value);
+  return out;
 }
 
 FileKind file_kind(std::string_view bytes) {
@@ -113,6 +129,17 @@ ReadResult read_export(std::string_view bytes, const std::optional<std::string>&
 
 void drop_duplicates(Addresses& data) {
   std::vector<bool> seen(65536, false);
+  // Mostly there are none: then nothing is moved.
+  bool any = false;
+  for (const GroupAddress& a : data.addresses) {
+    if (seen[a.value]) {
+      any = true;
+      break;
+    }
+    seen[a.value] = true;
+  }
+  if (!any) return;
+  seen.assign(65536, false);
   std::vector<GroupAddress> kept;
   kept.reserve(data.addresses.size());
   for (GroupAddress& a : data.addresses) {

@@ -1,6 +1,7 @@
 #include "core/ets/knx_import.h"
 
 #include <algorithm>
+#include <charconv>
 #include <unordered_map>
 
 #include "core/formats/formats.h"
@@ -48,12 +49,15 @@ void set_place(knx::ObjectRow& row, const ConsecutivePlaces::Place& place) {
 
 std::string datapoint_detail(const GroupAddress& a) {
   if (!a.datapoint) return {};
-  std::string out = "DPT " + std::to_string(a.datapoint->main);
-  if (a.datapoint->sub >= 0) {
-    std::string sub = std::to_string(a.datapoint->sub);
-    out += "." + std::string(sub.size() < 3 ? 3 - sub.size() : 0, '0') + sub;
+  char text[32] = "DPT ";
+  char* end = std::to_chars(text + 4, text + sizeof text, a.datapoint->main).ptr;
+  if (a.datapoint->sub >= 0 && a.datapoint->sub < 1000000) {
+    *end++ = '.';
+    if (a.datapoint->sub < 100) *end++ = '0';
+    if (a.datapoint->sub < 10) *end++ = '0';
+    end = std::to_chars(end, text + sizeof text, a.datapoint->sub).ptr;
   }
-  return out;
+  return std::string(text, end);
 }
 
 // Whether a row holds anything a user typed (a text or list cell that is not blank).
@@ -122,7 +126,10 @@ std::string mnemonic_of(const GroupAddress& address, bool with_path) {
       text += range + "/";
   }
   text += address.name;
-  if (text.find_first_of("\r\n\t") == std::string::npos) return text;
+  if (std::none_of(text.begin(), text.end(),
+                   [](char c) { return c == '\r' || c == '\n' || c == '\t'; })) {
+    return text;
+  }
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -273,6 +280,7 @@ MergeResult merge_into_table(std::vector<knx::ObjectRow> table, const Addresses&
   const std::size_t room = static_cast<std::size_t>(knx::kRowCount) - end - tail;
   std::vector<knx::ObjectRow> added_rows;
 
+  result.lines.reserve(data.addresses.size() + data.skipped.size());
   auto changed = [&](std::size_t index) {
     const int row = static_cast<int>(index) + 1;
     if (result.first_changed == 0 || row < result.first_changed) result.first_changed = row;

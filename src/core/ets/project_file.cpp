@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <pugixml.hpp>
@@ -277,14 +278,19 @@ struct InstallationWalk {
 std::optional<std::pair<std::size_t, std::size_t>> group_address_sections(std::string_view xml) {
   static constexpr std::string_view kOpen = "<GroupAddresses";
   static constexpr std::string_view kClose = "</GroupAddresses>";
-  std::size_t first = xml.find(kOpen);
-  while (first != std::string_view::npos) {
-    const std::size_t after = first + kOpen.size();
+  // '<' is in every tag: a search that skips ahead by the pattern's length is much faster here.
+  static const std::boyer_moore_horspool_searcher search(kOpen.begin(), kOpen.end());
+  std::size_t first = std::string_view::npos;
+  for (auto from = xml.begin();;) {
+    const auto at = std::search(from, xml.end(), search);
+    if (at == xml.end()) break;
+    const std::size_t after = static_cast<std::size_t>(at - xml.begin()) + kOpen.size();
     if (after < xml.size() && (xml[after] == '>' || xml[after] == ' ' || xml[after] == '\t' ||
                                xml[after] == '\r' || xml[after] == '\n' || xml[after] == '/')) {
+      first = static_cast<std::size_t>(at - xml.begin());
       break;
     }
-    first = xml.find(kOpen, after);
+    from = at + 1;
   }
   const std::size_t last = xml.rfind(kClose);
   if (first == std::string_view::npos || last == std::string_view::npos || last < first) {
