@@ -32,8 +32,10 @@ std::vector<std::string_view> split(std::string_view text, char sep) {
 // The last entry of a list separated by blanks or commas.
 std::string_view last_entry(std::string_view text) {
   text = trim(text);
-  const std::size_t at = text.find_last_of(" ,\t");
-  return at == std::string_view::npos ? text : trim(text.substr(at + 1));
+  std::size_t start = text.size();
+  while (start > 0 && text[start - 1] != ' ' && text[start - 1] != ',' && text[start - 1] != '\t')
+    --start;
+  return trim(text.substr(start));
 }
 
 bool equals_ignoring_case(std::string_view a, std::string_view b) {

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -217,17 +218,28 @@ struct InstallationWalk {
     const char* types = "";
     bool key = false;
     for (pugi::xml_attribute at = node.first_attribute(); at; at = at.next_attribute()) {
-      const std::string_view n = at.name();
-      if (n == "Address") {
-        text = at.value();
-      } else if (n == "Name") {
-        name = at.value();
-      } else if (n == "Description") {
-        description = at.value();
-      } else if (n == "DatapointType") {
-        types = at.value();
-      } else if (n == "Key") {
-        key = true;  // only whether there is one: its value is never read
+      const char* n = at.name();
+      // The first letter sorts out most names (Id, Puid, Central, Unfiltered, Comment, ...).
+      switch (n[0]) {
+        case 'A':
+          if (std::strcmp(n, "Address") == 0) text = at.value();
+          break;
+        case 'N':
+          if (std::strcmp(n, "Name") == 0) name = at.value();
+          break;
+        case 'D':
+          if (std::strcmp(n, "Description") == 0) {
+            description = at.value();
+          } else if (std::strcmp(n, "DatapointType") == 0) {
+            types = at.value();
+          }
+          break;
+        case 'K':
+          // Only whether there is one: its value is never read.
+          if (std::strcmp(n, "Key") == 0) key = true;
+          break;
+        default:
+          break;
       }
     }
     const std::optional<int32_t> value = text_to_int32(text);
@@ -247,7 +259,12 @@ struct InstallationWalk {
     a.description = description;
     // The address's own types; a list names the same type again and again: the first counts.
     std::string_view own = trim(types);
-    own = own.substr(0, own.find_first_of(" \t,"));
+    std::size_t first_end = 0;
+    while (first_end < own.size() && own[first_end] != ' ' && own[first_end] != '\t' &&
+           own[first_end] != ',') {
+      ++first_end;
+    }
+    own = own.substr(0, first_end);
     a.datapoint = parse_datapoint(own);
     a.secured = key;
     out.addresses.push_back(std::move(a));
