@@ -39,6 +39,7 @@ namespace orv::ets::detail {
   X(EVP_sha256)                 \
   X(EVP_EncodeBlock)
 
+// NOLINTNEXTLINE(bugprone-macro-parentheses): `name` declares a member, it cannot be parenthesised
 #define ORV_DECLARE_POINTER(name) decltype(&::name) name = nullptr;
 
 struct ZipLibrary {

@@ -171,6 +171,7 @@ ParsedAddress parse_address(std::string_view text) {
   const std::vector<std::string_view> raw = split(trim(text), '/');
   if (raw.size() > 3) return p;
   std::vector<std::string_view> parts;
+  parts.reserve(raw.size());
   for (std::string_view r : raw)
     parts.push_back(trim(r));
   p.style = parts.size() == 3   ? AddressStyle::ThreeLevel

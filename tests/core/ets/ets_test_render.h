@@ -31,6 +31,7 @@ inline std::string render(const GroupAddress& a) {
 
 inline std::vector<std::string> render(const std::vector<GroupAddress>& list) {
   std::vector<std::string> out;
+  out.reserve(list.size());
   for (const GroupAddress& a : list)
     out.push_back(render(a));
   return out;
@@ -43,6 +44,7 @@ inline std::string render(const Skipped& s) {
 
 inline std::vector<std::string> render(const std::vector<Skipped>& list) {
   std::vector<std::string> out;
+  out.reserve(list.size());
   for (const Skipped& s : list)
     out.push_back(render(s));
   return out;

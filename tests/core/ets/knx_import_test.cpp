@@ -116,6 +116,7 @@ TEST(ImportMapping, BitSizedObjectsArePackedIntoBytes) {
           ga("0/0/5", "e", 3), ga("0/0/6", "f", 1), ga("0/0/7", "g", 3)}),
       {}, 1439);
   std::vector<std::string> places;
+  places.reserve(7);
   for (int i = 0; i < 7; ++i)
     places.push_back(place(m.table[static_cast<std::size_t>(i)]));
   EXPECT_EQ(places, (std::vector<std::string>{"Y 0 0 1 N", "Y 0 1 1 N", "Y 0 2 2 N", "Y 1 No 2 N",
@@ -234,6 +235,7 @@ TEST(ImportReimport, UpdateWithAnotherSizeMovesTheObject) {
 
 TEST(ImportCapacity, RowsAndDataAreaReportByName) {
   std::vector<knx::ObjectRow> table;
+  table.reserve(knx::kRowCount);
   for (int i = 0; i < knx::kRowCount - 2; ++i)
     table.push_back(existing_row(std::to_string(i + 1), "0", "No", "1"));
   const MergeResult rows = merge_into_table(
@@ -299,6 +301,7 @@ TEST(ImportFindings, FileFindingsAndUnselectedAddressesAreReported) {
 TEST(ImportCheck, ImportedRowsPassTheWindowsCheck) {
   std::vector<GroupAddress> list;
   const int mains[] = {1, 2, 3, 5, 7, 10, 12, 16, 19, 219, 252, 285};
+  list.reserve(240);
   for (int i = 0; i < 240; ++i) {
     list.push_back(ga("3/" + std::to_string(i / 200) + "/" + std::to_string(i % 200 + 1),
                       "object " + std::to_string(i), mains[i % 12]));
@@ -311,7 +314,7 @@ TEST(ImportCheck, ImportedRowsPassTheWindowsCheck) {
   const auto errors = knx::Controllo_dati(m.table, 4, '.', texts, CheckMode::Every);
   EXPECT_TRUE(errors.empty()) << (errors.empty() ? "" : errors[0].message);
   // Everything placed lies inside the data area and no two objects share a bit.
-  std::vector<int> used(1439 * 8, 0);
+  std::vector<int> used(std::size_t{1439} * 8, 0);
   for (const knx::ObjectRow& r : m.table) {
     if (knx::ends_table(r)) break;
     const int pos = std::stoi(r.position);
