@@ -307,9 +307,14 @@ void TFEtsImport::refresh_preview() {
                         .arg(preview_.skipped)
                         .arg(ctx_.text(1727)));
   Btn_Import->setEnabled(preview_.added + preview_.updated > 0);
-  for (int c = ColAddress; c <= ColPosition; ++c)
-    TV_Addresses->resizeColumnToContents(c);
-  if (TV_Addresses->columnWidth(ColName) < 260) TV_Addresses->setColumnWidth(ColName, 260);
+  // Column widths once, from the first preview: sizing to thousands of rows at every change of a
+  // check box or a default would be felt.
+  if (!columns_sized_) {
+    for (int c = ColAddress; c <= ColPosition; ++c)
+      TV_Addresses->resizeColumnToContents(c);
+    if (TV_Addresses->columnWidth(ColName) < 260) TV_Addresses->setColumnWidth(ColName, 260);
+    columns_sized_ = true;
+  }
 }
 
 void TFEtsImport::Btn_ImportClick() {

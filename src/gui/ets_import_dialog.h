@@ -79,6 +79,7 @@ class TFEtsImport : public QDialog {
   std::vector<QTreeWidgetItem*> items_;
   ets::MergeResult preview_;
   bool preview_pending_ = false;
+  bool columns_sized_ = false;
   QLabel* labels_[8] = {};
 };
 

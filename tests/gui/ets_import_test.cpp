@@ -239,6 +239,30 @@ class EtsImportTest : public QObject {
     QVERIFY(!previewed);
   }
 
+  // A project larger than the data area: what fits is imported, the rest reported by name.
+  void large_project_fills_the_data_area_and_reports_the_rest() {
+    fixtures::ProjectFixture p;
+    p.installation_xml = fixtures::generated_installation(5000);
+    use_file(write(env->dir, "large.knxproj", fixtures::project_bytes(p)));
+    QString counts;
+    window->ets_import_hooks.run_preview = [&](TFEtsImport& d) {
+      counts = d.L_Counts->text();
+      d.Btn_ImportClick();
+      return d.result();
+    };
+    window->Btn_ImportEtsClick();
+    // 1, 8, 16 and 32 bits in turn: the 1439 bytes hold 815 of them.
+    QCOMPARE(counts, QStringLiteral("815 added, 0 updated, 4185 skipped"));
+    QVERIFY(!cell(815, knx::ColDestinationAddress).empty());
+    QVERIFY(cell(816, knx::ColSourceAddress).empty());
+    const QStringList infos = env->prompter.informations();
+    QCOMPARE(infos.size(), 1);
+    QVERIFY(infos[0].contains("4185 × no room left in the data area"));
+    QTest::mouseClick(window->Btn_OK, Qt::LeftButton);
+    QVERIFY(env->prompter.errors().isEmpty());
+    QCOMPARE(knx::load_document(env->ctx.files.knx_access).rows.size(), std::size_t(815));
+  }
+
   void unreadable_file_is_an_error_box() {
     use_file(write(env->dir, "bad.xml", "<GroupAddress-Export><oops"));
     window->Btn_ImportEtsClick();
