@@ -127,7 +127,28 @@ def dump(cli):
     write("dump", "short", b"\x83" + b"\x00" * 100)
 
 
+def ets_import():
+    header = (b'"Group name";"Address";"Central";"Unfiltered";"Description";"DatapointType";'
+              b'"Security"\r\n')
+    write("ets_import", "csv_11_semicolon.csv", header +
+          b'"Lighting";"1/-/-";"";"";"";"";"Auto"\r\n"Ground floor";"1/2/-";"";"";"";"";"Auto"\r\n'
+          b'"Hall";"1/2/3";"";"";"a; b";"DPST-1-1";"Auto"\r\n"Temp";"1/2/4";"";"";"";"DPT-9";"On"\r\n'
+          b'"Again";"1/2/3";"";"";"";"DPST-5-1";"Auto"\r\n"Bad";"1/8/1";"";"";"";"";"Auto"\r\n')
+    write("ets_import", "csv_31_tab.csv",
+          b'"Heating"\t \t \t"2/-/-"\t""\t""\t""\t""\t"Auto"\n'
+          b' \t \t"Valve"\t"2/1/10"\t""\t""\t"x\ny"\t"DPST-5-1"\t"Auto"\n')
+    write("ets_import", "csv_free_cp1252.csv",
+          b'"K\xfcche";"300";"";"";"";"DPT-14";"Auto"\r\n"Two";"1/515";"";"";"";"DPST-16-1";""\r\n')
+    write("ets_import", "xml_export.xml",
+          b'\xef\xbb\xbf<?xml version="1.0" encoding="utf-8"?>\r\n'
+          b'<GroupAddress-Export xmlns="http://knx.org/xml/ga-export/01">'
+          b'<GroupRange Name="Site" RangeStart="1" RangeEnd="5000"><GroupAddress Name="A" Address="10" DPTs="DPST-1-5" />'
+          b'<GroupRange Name="Hall"><GroupAddress Name="B" Address="321" DPTs="DPST-1-1, DPST-285-1" />'
+          b'</GroupRange></GroupRange></GroupAddress-Export>\r\n')
+
+
 if __name__ == "__main__":
+    ets_import()
     language_file()
     formats()
     documents()

@@ -19,6 +19,7 @@ constexpr std::string_view kUsage =
     "  dump FILE [options]          decode a device image\n"
     "  map DIR [options]            the data area: used ranges, overlaps, unlinked rows\n"
     "  table export|import ...      a table of a configuration folder as a CSV file\n"
+    "  import-ets FILE DIR [options]  import KNX objects from an ETS export or project\n"
     "\n"
     "Run 'orvendal-cli COMMAND --help' for the options of a command.\n";
 
@@ -46,6 +47,7 @@ int run(int argc, char** argv, ProductType build_type, std::ostream& out, std::o
   if (cmd == "dump") return cmd_dump(args, io);
   if (cmd == "map") return cmd_map(args, io);
   if (cmd == "table") return cmd_table(args, io);
+  if (cmd == "import-ets") return cmd_import_ets(args, io);
   err << "orvendal-cli: unknown command \"" << cmd << "\"\n\n" << kUsage;
   return 2;
 }

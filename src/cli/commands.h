@@ -17,12 +17,13 @@ struct Io {
   ProductType build_type;  // the product type the program was built for
 };
 
-int cmd_texts(const std::vector<std::string>& args, Io io);     // texts_command.cpp
-int cmd_compile(const std::vector<std::string>& args, Io io);   // compile_command.cpp
-int cmd_validate(const std::vector<std::string>& args, Io io);  // validate_command.cpp
-int cmd_dump(const std::vector<std::string>& args, Io io);      // dump_command.cpp
-int cmd_map(const std::vector<std::string>& args, Io io);       // map_command.cpp
-int cmd_table(const std::vector<std::string>& args, Io io);     // table_command.cpp
+int cmd_texts(const std::vector<std::string>& args, Io io);       // texts_command.cpp
+int cmd_compile(const std::vector<std::string>& args, Io io);     // compile_command.cpp
+int cmd_validate(const std::vector<std::string>& args, Io io);    // validate_command.cpp
+int cmd_dump(const std::vector<std::string>& args, Io io);        // dump_command.cpp
+int cmd_map(const std::vector<std::string>& args, Io io);         // map_command.cpp
+int cmd_table(const std::vector<std::string>& args, Io io);       // table_command.cpp
+int cmd_import_ets(const std::vector<std::string>& args, Io io);  // import_ets_command.cpp
 
 // What `dump` prints for the bytes of an image (`file` names it in the output); the exit code.
 int dump_image(const std::string& file, std::string_view bytes, ProductType type, bool json, Io io);

@@ -127,6 +127,12 @@ void TFKNXAccess::FormCreate() {
             }
           });
   connect_grid_window_buttons(this);
+  Btn_ImportEts = new QPushButton(P_Button);
+  Btn_ImportEts->setObjectName(QStringLiteral("Btn_ImportEts"));
+  // A narrow window squeezes this button rather than growing wider than before it came.
+  Btn_ImportEts->setMinimumWidth(48);
+  static_cast<QBoxLayout*>(P_Button->layout())->insertWidget(5, Btn_ImportEts);
+  connect(Btn_ImportEts, &QPushButton::clicked, this, &TFKNXAccess::Btn_ImportEtsClick);
   connect_grid_messages(this, ctx_, ACG_KNX_in_Write);
   add_row_commands(this, ACG_KNX_in_Write);
   connect(Btn_AssignPositions, &QPushButton::clicked, this, &TFKNXAccess::Btn_AssignPositionsClick);
@@ -315,6 +321,10 @@ void TFKNXAccess::Btn_CheckClick() {
   show_check_entries(*this, ctx_, entries);
 }
 
+void TFKNXAccess::Btn_ImportEtsClick() {
+  import_from_ets(this, ctx_, ACG_KNX_in_Write, Max_Num_Byte, ets_import_hooks);
+}
+
 void TFKNXAccess::go_to_cell(int, int row, int column) {
   if (row <= 0) return;
   ACG_KNX_in_Write->set_current_cell(row, std::max(column, 1));
@@ -381,6 +391,7 @@ void TFKNXAccess::Set_Lang() {
   Btn_InsRow->setText(ctx_.text(173));
   Btn_CopyRow->setText(ctx_.text(877));
   Btn_PasteRow->setText(ctx_.text(878));
+  Btn_ImportEts->setText(ctx_.text(1859));
   QStringList titles;
   for (int n : knx::kHeaderTexts)
     titles.append(ctx_.text(n));

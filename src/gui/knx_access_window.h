@@ -11,6 +11,7 @@
 #include "core/area/data_area.h"
 #include "core/knx/knx_access.h"
 #include "gui/app_context.h"
+#include "gui/ets_import_dialog.h"
 #include "gui/language_aware.h"
 #include "gui/services.h"
 #include "gui/widgets/data_area_view.h"
@@ -52,6 +53,8 @@ class TFKNXAccess : public QDialog, public LanguageAware, public GridWindowContr
   void Btn_PasteRowClick();
   // Check (F7): every failing row in LB_Errors, the table unchanged.
   void Btn_CheckClick();
+  // "Import from ETS…": file, password, preview; the import is one step to undo.
+  void Btn_ImportEtsClick();
   // Brings cell (row, column) into view and makes it current (`page` is always 0 here).
   void go_to_cell(int page, int row, int column);
 
@@ -86,6 +89,9 @@ class TFKNXAccess : public QDialog, public LanguageAware, public GridWindowContr
   QPushButton* Btn_AssignPositions = nullptr;
   QPushButton* Btn_ExportCsv = nullptr;
   QPushButton* Btn_ImportCsv = nullptr;
+  QPushButton* Btn_ImportEts = nullptr;
+  // The import's questions (file, password, preview); the tests answer them.
+  EtsImportHooks ets_import_hooks;
 
  protected:
   void showEvent(QShowEvent* event) override;

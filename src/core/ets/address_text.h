@@ -1,0 +1,39 @@
+// What the readers share: an address text of an export taken apart (address, range or neither)
+// and the range path of an address from the range names by address prefix.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/ets/group_addresses.h"
+
+namespace orv::ets::detail {
+
+struct ParsedAddress {
+  enum Kind { Address, Range, Bad } kind = Bad;
+  std::uint16_t value = 0;
+  AddressStyle style = AddressStyle::ThreeLevel;
+  std::string text;    // blanks removed: "1/2/3"; a range "1/2/-"
+  std::string prefix;  // a range's levels without the "-": "1/2"
+};
+
+// "1/2/3", "1/515", "300" are addresses (when valid group addresses); "1/-/-", "1/2/-", "1/-"
+// ranges; anything else bad.
+ParsedAddress parse_address(std::string_view text);
+
+// The prefixes that name the ranges holding an address: "1" and "1/2" for 1/2/3, "1" for 1/515,
+// none for a free address.
+std::vector<std::string> range_prefixes(std::string_view address);
+
+// Range names by prefix, filled from the range rows; gives an address its path.
+using RangeNames = std::map<std::string, std::string, std::less<>>;
+std::vector<std::string> range_path(const RangeNames& names, std::string_view address);
+
+// The text as UTF-8: a byte-order mark (UTF-8, UTF-16 LE or BE), else UTF-8 when valid, else
+// Windows-1252. Never fails: bytes that do not decode become U+FFFD.
+std::string decode_text(std::string_view bytes);
+
+}  // namespace orv::ets::detail

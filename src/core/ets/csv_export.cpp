@@ -1,0 +1,286 @@
+// The CSV group-address export. The tool offers three layouts (1/1: one name column and the
+// address; 3/1: a name column per level and the address; 3/3: a name column and a number column
+// per level), a header line or none, and comma, semicolon or tab as separator. Main and middle
+// groups are rows of their own whose address has "-" for the missing levels; their names become
+// the range path of the addresses below them.
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/ets/address_text.h"
+#include "core/ets/group_addresses.h"
+#include "core/formats/formats.h"
+
+namespace orv::ets {
+
+namespace {
+
+struct Record {
+  std::vector<std::string> fields;
+  int line = 0;  // the line the record starts on
+};
+
+// The separator: of tab, semicolon and comma, the one found most often outside quotes in the
+// first line (tab before semicolon before comma when as often).
+char detect_separator(std::string_view text) {
+  std::array<int, 3> counts{};
+  bool quoted = false;
+  for (char c : text) {
+    if (c == '"') quoted = !quoted;
+    if (quoted) continue;
+    if (c == '\n' || c == '\r') break;
+    if (c == '\t') ++counts[0];
+    if (c == ';') ++counts[1];
+    if (c == ',') ++counts[2];
+  }
+  const auto best = std::max_element(counts.begin(), counts.end());
+  if (*best == 0) return ';';
+  return "\t;,"[best - counts.begin()];
+}
+
+// Records of quoted or unquoted fields; a quoted field may hold the separator, doubled quotes and
+// line breaks. Unquoted fields are trimmed of blanks.
+std::vector<Record> split_records(std::string_view text, char sep) {
+  std::vector<Record> records;
+  std::size_t i = 0;
+  int line = 1;
+  const std::size_t n = text.size();
+  auto end_of_line = [&](std::size_t at) { return text[at] == '\n' || text[at] == '\r'; };
+  auto skip_line_break = [&] {
+    if (text[i] == '\r' && i + 1 < n && text[i + 1] == '\n') ++i;
+    ++i;
+    ++line;
+  };
+  while (i < n) {
+    Record rec;
+    rec.line = line;
+    for (;;) {
+      std::string field;
+      // Blanks before a quote belong to no field.
+      std::size_t j = i;
+      while (j < n && (text[j] == ' ' || (text[j] == '\t' && sep != '\t')))
+        ++j;
+      if (j < n && text[j] == '"') {
+        i = j + 1;
+        for (;;) {
+          if (i >= n) break;
+          const char c = text[i];
+          if (c == '"') {
+            if (i + 1 < n && text[i + 1] == '"') {
+              field += '"';
+              i += 2;
+              continue;
+            }
+            ++i;
+            break;
+          }
+          if (c == '\r' || c == '\n') {
+            if (c == '\r' && i + 1 < n && text[i + 1] == '\n') {
+              field += "\r\n";
+              i += 2;
+            } else {
+              field += c;
+              ++i;
+            }
+            ++line;
+            continue;
+          }
+          field += c;
+          ++i;
+        }
+        // Anything between the closing quote and the separator is kept after the quoted text.
+        while (i < n && text[i] != sep && !end_of_line(i))
+          field += text[i++];
+      } else {
+        while (i < n && text[i] != sep && !end_of_line(i))
+          field += text[i++];
+        field = std::string(trim(field));
+      }
+      rec.fields.push_back(std::move(field));
+      if (i < n && text[i] == sep) {
+        ++i;
+        continue;
+      }
+      if (i < n) skip_line_break();
+      break;
+    }
+    const bool blank = std::all_of(rec.fields.begin(), rec.fields.end(),
+                                   [](const std::string& f) { return trim(f).empty(); });
+    if (!blank) records.push_back(std::move(rec));
+  }
+  return records;
+}
+
+bool same_name(std::string_view a, std::string_view b) {
+  a = trim(a);
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) ==
+                  std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+// Where a layout keeps each value; -1: no such column.
+struct Layout {
+  std::vector<int> names;    // one (1/1) or three (3/x) name columns, outermost level first
+  std::vector<int> address;  // one column (1/1, 3/1) or three number columns (3/3)
+  int description = -1;
+  int datapoint = -1;
+  int security = -1;
+};
+
+const Layout kLayout11{{0}, {1}, 4, 5, 6};
+const Layout kLayout31{{0, 1, 2}, {3}, 6, 7, 8};
+const Layout kLayout33{{0, 1, 2}, {3, 4, 5}, 8, 9, 10};
+
+// The layout a header line names; nothing when the record is no header.
+std::optional<Layout> layout_from_header(const Record& rec) {
+  Layout l;
+  std::vector<int> levels;  // "Main", "Middle", "Sub" columns in order
+  for (int c = 0; c < static_cast<int>(rec.fields.size()); ++c) {
+    const std::string& f = rec.fields[static_cast<std::size_t>(c)];
+    if (same_name(f, "group name") || same_name(f, "name")) {
+      l.names.push_back(c);
+    } else if (same_name(f, "address")) {
+      l.address.push_back(c);
+    } else if (same_name(f, "main") || same_name(f, "middle") || same_name(f, "sub")) {
+      levels.push_back(c);
+    } else if (same_name(f, "description")) {
+      l.description = c;
+    } else if (same_name(f, "datapointtype") || same_name(f, "datapoint type") ||
+               same_name(f, "dpt")) {
+      l.datapoint = c;
+    } else if (same_name(f, "security")) {
+      l.security = c;
+    }
+  }
+  if (l.names.empty() && levels.size() >= 3) {
+    l.names.assign(levels.begin(), levels.begin() + 3);
+    // 3/3: the second "Main", "Middle", "Sub" are the address's numbers.
+    if (l.address.empty() && levels.size() >= 6)
+      l.address.assign(levels.begin() + 3, levels.begin() + 6);
+  }
+  if (l.names.empty() || l.address.empty()) return std::nullopt;
+  return l;
+}
+
+const std::string& field(const Record& rec, int column) {
+  static const std::string kEmpty;
+  if (column < 0 || column >= static_cast<int>(rec.fields.size())) return kEmpty;
+  return rec.fields[static_cast<std::size_t>(column)];
+}
+
+// The address text of a record in `layout`: the address column, or the 3/3 numbers joined with
+// "-" for the levels left empty.
+std::string address_of(const Record& rec, const Layout& layout) {
+  if (layout.address.size() == 1) return field(rec, layout.address[0]);
+  std::string out;
+  for (std::size_t i = 0; i < layout.address.size(); ++i) {
+    std::string_view part = trim(field(rec, layout.address[i]));
+    if (i > 0) out += '/';
+    out += part.empty() ? std::string_view("-") : part;
+  }
+  return out;
+}
+
+// Without a header: the layout whose address column holds the most addresses or ranges; a tie
+// goes by the number of fields (7: 1/1, 9: 3/1, 11: 3/3).
+Layout guess_layout(const std::vector<Record>& records) {
+  const std::array<const Layout*, 3> layouts{&kLayout11, &kLayout31, &kLayout33};
+  std::array<int, 3> hits{};
+  for (const Record& rec : records) {
+    for (std::size_t k = 0; k < layouts.size(); ++k) {
+      const Layout& l = *layouts[k];
+      if (static_cast<int>(rec.fields.size()) <= l.address.back()) continue;
+      const std::string text = address_of(rec, l);
+      // A 3/3 row of three empty number cells is no address.
+      if (text.find_first_not_of("/-") == std::string::npos) continue;
+      if (detail::parse_address(text).kind != detail::ParsedAddress::Bad) ++hits[k];
+    }
+  }
+  const int best = *std::max_element(hits.begin(), hits.end());
+  std::size_t fields = records.empty() ? 0 : records.front().fields.size();
+  const std::size_t by_count = fields >= 11 ? 2 : fields >= 9 ? 1 : 0;
+  if (hits[by_count] == best) return *layouts[by_count];
+  return *layouts[static_cast<std::size_t>(std::find(hits.begin(), hits.end(), best) -
+                                           hits.begin())];
+}
+
+// The name of a row: the innermost name column that is not blank.
+std::string name_of(const Record& rec, const Layout& layout) {
+  for (auto it = layout.names.rbegin(); it != layout.names.rend(); ++it) {
+    const std::string& f = field(rec, *it);
+    if (!trim(f).empty()) return f;
+  }
+  return {};
+}
+
+}  // namespace
+
+Addresses read_csv_export(std::string_view bytes) {
+  const std::string text = detail::decode_text(bytes);
+  const std::vector<Record> records = split_records(text, detect_separator(text));
+  Addresses out;
+  if (records.empty()) return out;
+
+  std::size_t first = 0;
+  Layout layout;
+  if (std::optional<Layout> header = layout_from_header(records.front())) {
+    layout = *header;
+    first = 1;
+  } else {
+    layout = guess_layout(records);
+  }
+
+  detail::RangeNames ranges;
+  bool style_known = false;
+  for (std::size_t r = first; r < records.size(); ++r) {
+    const Record& rec = records[r];
+    const std::string name = name_of(rec, layout);
+    const int last_column = *std::max_element(layout.address.begin(), layout.address.end());
+    if (static_cast<int>(rec.fields.size()) <= last_column) {
+      Skipped s;
+      s.reason = SkipReason::Unreadable;
+      s.what = name;
+      s.detail = std::to_string(rec.fields.size()) + " fields";
+      s.line = rec.line;
+      out.skipped.push_back(std::move(s));
+      continue;
+    }
+    const std::string address = address_of(rec, layout);
+    const detail::ParsedAddress parsed = detail::parse_address(address);
+    if (parsed.kind != detail::ParsedAddress::Address) {
+      Skipped s;
+      s.reason =
+          parsed.kind == detail::ParsedAddress::Range ? SkipReason::Range : SkipReason::BadAddress;
+      s.what = name;
+      s.detail = std::string(trim(address));
+      s.line = rec.line;
+      if (parsed.kind == detail::ParsedAddress::Range) ranges.emplace(parsed.prefix, name);
+      out.skipped.push_back(std::move(s));
+      continue;
+    }
+    if (!style_known) {
+      out.style = parsed.style;
+      style_known = true;
+    }
+    GroupAddress a;
+    a.address = parsed.text;
+    a.value = parsed.value;
+    a.name = name;
+    a.description = field(rec, layout.description);
+    a.datapoint = parse_datapoint(field(rec, layout.datapoint));
+    a.secured = same_name(field(rec, layout.security), "on");
+    a.line = rec.line;
+    out.addresses.push_back(std::move(a));
+  }
+  for (GroupAddress& a : out.addresses)
+    a.ranges = detail::range_path(ranges, a.address);
+  drop_duplicates(out);
+  return out;
+}
+
+}  // namespace orv::ets

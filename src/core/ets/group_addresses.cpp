@@ -1,0 +1,245 @@
+#include "core/ets/group_addresses.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+
+#include "core/ets/address_text.h"
+#include "core/formats/formats.h"
+#include "core/text/text_table.h"
+
+namespace orv::ets {
+
+namespace {
+
+bool all_digits(std::string_view s) {
+  return !s.empty() &&
+         std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isdigit(c) != 0; });
+}
+
+std::vector<std::string_view> split(std::string_view text, char sep) {
+  std::vector<std::string_view> parts;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t at = text.find(sep, start);
+    parts.push_back(text.substr(start, at == std::string_view::npos ? text.npos : at - start));
+    if (at == std::string_view::npos) break;
+    start = at + 1;
+  }
+  return parts;
+}
+
+// The last entry of a list separated by blanks or commas.
+std::string_view last_entry(std::string_view text) {
+  text = trim(text);
+  std::size_t start = text.size();
+  while (start > 0 && text[start - 1] != ' ' && text[start - 1] != ',' && text[start - 1] != '\t')
+    --start;
+  return trim(text.substr(start));
+}
+
+bool equals_ignoring_case(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::toupper(static_cast<unsigned char>(x)) ==
+                  std::toupper(static_cast<unsigned char>(y));
+         });
+}
+
+bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() &&
+         equals_ignoring_case(text.substr(0, prefix.size()), prefix);
+}
+
+}  // namespace
+
+std::optional<Datapoint> parse_datapoint(std::string_view text) {
+  std::string_view t = last_entry(text);
+  if (t.empty()) return std::nullopt;
+  char separator = '.';
+  if (t.substr(0, 5) == "DPST-" || starts_with_ignoring_case(t, "DPST-")) {
+    t.remove_prefix(5);
+    separator = '-';
+  } else if (starts_with_ignoring_case(t, "DPT-")) {
+    t.remove_prefix(4);
+    separator = '-';
+  }
+  // main[<separator>sub], each 1 to 5 digits.
+  const std::size_t at = t.find(separator);
+  const std::string_view main = t.substr(0, at);
+  const std::string_view sub = at == std::string_view::npos ? std::string_view() : t.substr(at + 1);
+  if (!all_digits(main) || main.size() > 5) return std::nullopt;
+  if (at != std::string_view::npos && (!all_digits(sub) || sub.size() > 5)) return std::nullopt;
+  Datapoint d;
+  std::from_chars(main.data(), main.data() + main.size(), d.main);
+  if (at != std::string_view::npos) std::from_chars(sub.data(), sub.data() + sub.size(), d.sub);
+  return d;
+}
+
+std::string address_text(std::uint16_t value, AddressStyle style) {
+  // At most "65535" or "31/7/255": one short text, no allocation.
+  std::string out;
+  auto number = [&out](int n) {
+    char digits[8];
+    const auto r = std::to_chars(digits, digits + sizeof digits, n);
+    out.append(digits, r.ptr);
+  };
+  switch (style) {
+    case AddressStyle::ThreeLevel:
+      number(value >> 11);
+      out += '/';
+      number((value >> 8) & 7);
+      out += '/';
+      number(value & 255);
+      break;
+    case AddressStyle::TwoLevel:
+      number(value >> 11);
+      out += '/';
+      number(value & 2047);
+      break;
+    case AddressStyle::Free:
+      number(value);
+      break;
+  }
+  return out;
+}
+
+FileKind file_kind(std::string_view bytes) {
+  if (bytes.substr(0, 4) == std::string_view("PK\x03\x04", 4)) return FileKind::Project;
+  std::string_view t = bytes;
+  if (t.substr(0, 3) == "\xEF\xBB\xBF") t.remove_prefix(3);
+  while (!t.empty() &&
+         (t.front() == ' ' || t.front() == '\t' || t.front() == '\r' || t.front() == '\n')) {
+    t.remove_prefix(1);
+  }
+  if (!t.empty() && t.front() == '<') return FileKind::Xml;
+  return FileKind::Csv;
+}
+
+ReadResult read_export(std::string_view bytes, const std::optional<std::string>& password) {
+  switch (file_kind(bytes)) {
+    case FileKind::Project:
+      return read_project(bytes, password);
+    case FileKind::Xml:
+      return read_xml_export(bytes);
+    case FileKind::Csv:
+      break;
+  }
+  ReadResult r;
+  r.data = read_csv_export(bytes);
+  return r;
+}
+
+void drop_duplicates(Addresses& data) {
+  std::vector<bool> seen(65536, false);
+  // Mostly there are none: then nothing is moved.
+  bool any = false;
+  for (const GroupAddress& a : data.addresses) {
+    if (seen[a.value]) {
+      any = true;
+      break;
+    }
+    seen[a.value] = true;
+  }
+  if (!any) return;
+  seen.assign(65536, false);
+  std::vector<GroupAddress> kept;
+  kept.reserve(data.addresses.size());
+  for (GroupAddress& a : data.addresses) {
+    if (!seen[a.value]) {
+      seen[a.value] = true;
+      kept.push_back(std::move(a));
+      continue;
+    }
+    // A duplicate is rare: its first one is looked for only then.
+    const GroupAddress& original = *std::find_if(
+        kept.begin(), kept.end(), [&](const GroupAddress& k) { return k.value == a.value; });
+    Skipped s;
+    s.reason = SkipReason::Duplicate;
+    s.what = a.name + " " + a.address;
+    s.detail = original.line > 0 ? "duplicate of line " + std::to_string(original.line)
+                                 : "duplicate of \"" + original.name + "\"";
+    s.line = a.line;
+    data.skipped.push_back(std::move(s));
+  }
+  data.addresses = std::move(kept);
+}
+
+namespace detail {
+
+ParsedAddress parse_address(std::string_view text) {
+  ParsedAddress p;
+  const std::vector<std::string_view> raw = split(trim(text), '/');
+  if (raw.size() > 3) return p;
+  std::vector<std::string_view> parts;
+  parts.reserve(raw.size());
+  for (std::string_view r : raw)
+    parts.push_back(trim(r));
+  p.style = parts.size() == 3   ? AddressStyle::ThreeLevel
+            : parts.size() == 2 ? AddressStyle::TwoLevel
+                                : AddressStyle::Free;
+  const auto dash = std::find(parts.begin(), parts.end(), std::string_view("-"));
+  for (auto it = parts.begin(); it != parts.end(); ++it) {
+    if (it >= dash) {
+      if (*it != "-") return p;
+    } else if (!all_digits(*it) || it->size() > 5) {
+      return p;
+    }
+  }
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (i > 0) p.text += '/';
+    p.text += parts[i];
+  }
+  if (dash != parts.end()) {
+    if (dash == parts.begin()) return p;  // "-/-/-": no range at all
+    for (auto it = parts.begin(); it != dash; ++it) {
+      if (it != parts.begin()) p.prefix += '/';
+      p.prefix += *it;
+    }
+    p.kind = ParsedAddress::Range;
+    return p;
+  }
+  if (Check_KNX_Address(p.text, true, false) != 0) return p;
+  p.value = Encode_KNX_Address(p.text, true);
+  p.kind = ParsedAddress::Address;
+  return p;
+}
+
+std::vector<std::string> range_prefixes(std::string_view address) {
+  std::vector<std::string> out;
+  const std::vector<std::string_view> parts = split(address, '/');
+  std::string prefix;
+  for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
+    if (i > 0) prefix += '/';
+    prefix += parts[i];
+    out.push_back(prefix);
+  }
+  return out;
+}
+
+std::vector<std::string> range_path(const RangeNames& names, std::string_view address) {
+  std::vector<std::string> path;
+  for (const std::string& prefix : range_prefixes(address)) {
+    const auto it = names.find(prefix);
+    if (it != names.end()) path.push_back(it->second);
+  }
+  return path;
+}
+
+std::string decode_text(std::string_view bytes) {
+  if (std::optional<std::string> text = decode_language_bytes(bytes)) return std::move(*text);
+  // A byte-order mark that the bytes after it do not honour: ASCII kept, the rest marked.
+  if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
+  std::string out;
+  for (char c : bytes) {
+    if (static_cast<unsigned char>(c) < 0x80) {
+      out += c;
+    } else {
+      out += "\xEF\xBF\xBD";
+    }
+  }
+  return out;
+}
+
+}  // namespace detail
+
+}  // namespace orv::ets

@@ -1,0 +1,118 @@
+// Group addresses as the KNX project tool exports them: its CSV and XML group-address exports and
+// its project files (.knxproj, also password-protected). Every reader yields the same result: the
+// group addresses with their names, range path, description, datapoint type and security, and a
+// finding for every row it did not take, so that nothing is dropped silently.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orv::ets {
+
+// How the project writes its group addresses: "1/2/3", "1/515" or "300".
+enum class AddressStyle { ThreeLevel, TwoLevel, Free };
+
+// A datapoint type: main number and, when the export names it, the subtype (-1: main only).
+struct Datapoint {
+  int main = 0;
+  int sub = -1;
+  bool operator==(const Datapoint&) const = default;
+};
+
+// "DPST-9-1", "DPT-9", "9.001", "9": the type; nothing for an empty or unknown text. A list
+// ("DPST-1-1 DPST-1-1", or "DPST-5-1,DPST-1-1" in the XML export) gives its last entry.
+std::optional<Datapoint> parse_datapoint(std::string_view text);
+
+struct GroupAddress {
+  std::string address;              // in the project's style: "1/2/3", "1/515", "300"
+  std::uint16_t value = 0;          // the 16-bit address
+  std::string name;                 // as written, line breaks included
+  std::vector<std::string> ranges;  // names of the ranges that hold it, outermost first
+  std::string description;
+  std::optional<Datapoint> datapoint;
+  bool secured = false;  // carries a Data Secure key (the key itself is never kept)
+  int line = 0;          // the CSV line its record starts on; 0 for the other formats
+};
+
+// Why a row of the file was not taken.
+enum class SkipReason {
+  Range,       // a main or middle group (a range of addresses, not an address)
+  BadAddress,  // an address that is no valid group address
+  Unreadable,  // a row that cannot be read (too few fields, no address)
+  Duplicate,   // the same address again: the first one is taken
+};
+
+struct Skipped {
+  SkipReason reason = SkipReason::Unreadable;
+  std::string what;    // the row's name and address as far as they could be read
+  std::string detail;  // "1/2/-", "1/8/3", "duplicate of line 4"
+  int line = 0;        // CSV line (0 for the other formats)
+};
+
+struct Addresses {
+  AddressStyle style = AddressStyle::ThreeLevel;
+  std::vector<GroupAddress> addresses;  // file order, each address once
+  std::vector<Skipped> skipped;
+};
+
+// The project file's protection.
+enum class ReadFailure {
+  None,
+  Unreadable,      // not a file of these formats, damaged, or cannot be opened
+  PasswordNeeded,  // a protected project and no password given
+  WrongPassword,   // a protected project that the password does not open
+};
+
+struct ReadResult {
+  ReadFailure failure = ReadFailure::None;
+  std::string message;  // what went wrong, in English, for a failure
+  Addresses data;
+  bool ok() const { return failure == ReadFailure::None; }
+};
+
+// The address text in `style` for a 16-bit value: three levels main/middle/sub, two levels
+// main/sub, free the integer.
+std::string address_text(std::uint16_t value, AddressStyle style);
+
+// The CSV export (layouts 1/1, 3/1 and 3/3, with or without header, tab, semicolon or comma),
+// in any of the encodings the tool writes.
+Addresses read_csv_export(std::string_view bytes);
+
+// The XML export (namespace and nesting of any depth; the ETS 4 form without DPTs too).
+ReadResult read_xml_export(std::string_view bytes);
+
+// How a project password is given: as the user typed it (UTF-8), or as the zip password of the
+// AES-protected entries itself (derived_project_password done already).
+enum class PasswordForm { Typed, ZipPassword };
+
+// The project file. `password` is needed only for a protected project.
+ReadResult read_project(std::string_view bytes, const std::optional<std::string>& password,
+                        PasswordForm form = PasswordForm::Typed);
+
+// The password of the project's inner archive in the newer tool's AES-protected projects:
+// Base64(PBKDF2-HMAC-SHA256(password as UTF-16LE, "21.project.ets.knx.org", 65536, 32 bytes)).
+std::string derived_project_password(std::string_view password);
+
+// Overwrites a password's bytes before the text is let go (the compiler may not leave it out).
+void wipe_secret(std::string& text);
+
+// What kind of file the bytes are: a zip archive is a project, an XML document the XML export,
+// anything else the CSV export.
+enum class FileKind { Csv, Xml, Project };
+FileKind file_kind(std::string_view bytes);
+
+// Reads any of the three; a CSV export is never a failure.
+ReadResult read_export(std::string_view bytes, const std::optional<std::string>& password);
+
+// Whether a project needs a password (an encrypted entry in its project folder).
+bool project_is_protected(std::string_view bytes);
+
+// Marks the second and later entries with the same address as duplicates (first one kept) and
+// orders nothing else; every reader calls it last.
+void drop_duplicates(Addresses& data);
+
+}  // namespace orv::ets
