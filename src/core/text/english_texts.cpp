@@ -451,15 +451,6 @@ constexpr EnglishEntry kEnglish[] = {
     {1722, "the file cannot be read as CSV: "},
     {1723, "\" is empty: the table would end at this row."},
     {1724, "These columns are not known and were ignored: "},
-    // Update Device window: neither an ICMP socket nor the system's ping program
-    {1780,
-     "This system does not let the program send a ping (ICMP echo), and the system's ping "
-     "program could not be used either. Allow the ping for the user's group with the kernel "
-     "setting net.ipv4.ping_group_range (for example: sysctl -w "
-     "net.ipv4.ping_group_range=\"0 2147483647\"), or install the system's ping program. The "
-     "system says: "},
-    // About window: the folder that holds the configurations and the settings
-    {1781, "Configurations and settings: "},
     // Import of group addresses from ETS: outcomes, reasons, the preview window
     {1725, "added"},
     {1726, "updated"},
@@ -496,6 +487,15 @@ constexpr EnglishEntry kEnglish[] = {
     {1757, "Wrong password. Password:"},
     {1758, "Reading the file…"},
     {1759, "Nothing was imported."},
+    // Update Device window: neither an ICMP socket nor the system's ping program
+    {1780,
+     "This system does not let the program send a ping (ICMP echo), and the system's ping "
+     "program could not be used either. Allow the ping for the user's group with the kernel "
+     "setting net.ipv4.ping_group_range (for example: sysctl -w "
+     "net.ipv4.ping_group_range=\"0 2147483647\"), or install the system's ping program. The "
+     "system says: "},
+    // About window: the folder that holds the configurations and the settings
+    {1781, "Configurations and settings: "},
     // Modbus TCP master access window: Use FC 15/16 column
     {1800, "Use FC 15/16"},
     // Set Communication window: Modbus Master data bits
