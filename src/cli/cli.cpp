@@ -17,6 +17,11 @@ constexpr std::string_view kUsage =
     "  compile DIR [options]        compile a configuration folder into its device image\n"
     "  validate DIR [options]       run the windows' checks on a configuration folder\n"
     "  dump FILE [options]          decode a device image\n"
+    "  decompile IMAGE DIR [opts]   write the documents of a device image into a folder\n"
+    "  ping ADDRESS [options]       the Update Device window's echo\n"
+    "  update DIR --address A       compile a folder and update the gateway at A\n"
+    "  update --fleet FILE.csv      update the gateways a file lists, several at once\n"
+    "  read-back --address A        read the configuration image from a gateway\n"
     "\n"
     "Run 'orvendal-cli COMMAND --help' for the options of a command.\n";
 
@@ -42,6 +47,10 @@ int run(int argc, char** argv, ProductType build_type, std::ostream& out, std::o
   if (cmd == "compile") return cmd_compile(args, io);
   if (cmd == "validate") return cmd_validate(args, io);
   if (cmd == "dump") return cmd_dump(args, io);
+  if (cmd == "decompile") return cmd_decompile(args, io);
+  if (cmd == "ping") return cmd_ping(args, io);
+  if (cmd == "update") return cmd_update(args, io);
+  if (cmd == "read-back") return cmd_read_back(args, io);
   err << "orvendal-cli: unknown command \"" << cmd << "\"\n\n" << kUsage;
   return 2;
 }

@@ -17,10 +17,14 @@ struct Io {
   ProductType build_type;  // the product type the program was built for
 };
 
-int cmd_texts(const std::vector<std::string>& args, Io io);     // texts_command.cpp
-int cmd_compile(const std::vector<std::string>& args, Io io);   // compile_command.cpp
-int cmd_validate(const std::vector<std::string>& args, Io io);  // validate_command.cpp
-int cmd_dump(const std::vector<std::string>& args, Io io);      // dump_command.cpp
+int cmd_texts(const std::vector<std::string>& args, Io io);      // texts_command.cpp
+int cmd_compile(const std::vector<std::string>& args, Io io);    // compile_command.cpp
+int cmd_validate(const std::vector<std::string>& args, Io io);   // validate_command.cpp
+int cmd_dump(const std::vector<std::string>& args, Io io);       // dump_command.cpp
+int cmd_decompile(const std::vector<std::string>& args, Io io);  // decompile_command.cpp
+int cmd_ping(const std::vector<std::string>& args, Io io);       // ping_command.cpp
+int cmd_update(const std::vector<std::string>& args, Io io);     // update_command.cpp
+int cmd_read_back(const std::vector<std::string>& args, Io io);  // read_back_command.cpp
 
 // What `dump` prints for the bytes of an image (`file` names it in the output); the exit code.
 int dump_image(const std::string& file, std::string_view bytes, ProductType type, bool json, Io io);

@@ -1,4 +1,4 @@
-#include "tftp_client.h"
+#include "core/update/tftp_client.h"
 
 #include <curl/curl.h>
 
