@@ -531,4 +531,17 @@ Status write_decompiled(const DecompiledConfiguration& c, const fs::path& folder
   return std::nullopt;
 }
 
+Status fill_configuration_from_image(const fs::path& folder, ProductType type,
+                                     std::span<const uint8_t> image) {
+  auto config = decompile_image(image, type);
+  if (!config) return config.error();
+  if (Status st = write_decompiled(*config, folder, false)) return st;
+  const fs::path bin = Set_Files(folder).image;
+  std::error_code ec;
+  fs::create_directories(bin.parent_path(), ec);
+  if (ec) return make_error(bin.parent_path().string() + ": " + ec.message());
+  return write_file_atomic(
+      bin, std::string_view(reinterpret_cast<const char*>(image.data()), image.size()));
+}
+
 }  // namespace orv

@@ -72,6 +72,12 @@ std::vector<std::string> documents_in(const std::filesystem::path& folder);
 Status write_decompiled(const DecompiledConfiguration& config, const std::filesystem::path& folder,
                         bool overwrite);
 
+// Fills a new, empty configuration folder from an image read from a gateway: the decompiled
+// documents and bin/bank.bin (the image as it was read). Refuses an image no valid configuration
+// makes, with the reason.
+Status fill_configuration_from_image(const std::filesystem::path& folder, ProductType type,
+                                     std::span<const uint8_t> image);
+
 // Where a byte of the type's image lies, for a message: "KNX object 3 (Flags)", "Modbus request 2
 // (function code)", "general parameter block (ip_address)", "the general parameter block's sum".
 std::string describe_image_byte(ProductType type, std::size_t offset);

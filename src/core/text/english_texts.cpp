@@ -425,6 +425,18 @@ constexpr EnglishEntry kEnglish[] = {
     // KNX Access window: Mul. Factor column and its check
     {996, "Mul. Factor"},
     {997, "!! [KNX in Write] Mul. Factor must be a valid Float"},
+    // Open Configuration window: "Read from device\u2026" and its dialog
+    {1760, "Read from device\u2026"},
+    {1761, "Read from Device"},
+    {1762, "IP address of the gateway:"},
+    {1763, "Name of the new configuration:"},
+    {1764, "Read"},
+    {1766, "Looking for the gateway at "},
+    {1767, "No gateway answers the ping at "},
+    {1768, "Reading the configuration area of "},
+    {1769, "The configuration could not be read from "},
+    {1770, "Decompiling the configuration..."},
+    {1771, "No configuration can be made of the image read from "},
     // Modbus TCP master access window: Use FC 15/16 column
     {1800, "Use FC 15/16"},
     // Set Communication window: Modbus Master data bits
