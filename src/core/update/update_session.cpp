@@ -94,7 +94,11 @@ class Session {
     progress(10);
     auto back = tftp_get(rd.address, dev.boot_port, boot::read_name(rd.memory, rd.start, rd.length),
                          rd.length, TftpOptions{}, progress_between(10, 90), tftp_log());
-    if (!back) return back.error();
+    if (!back) {
+      // The gateway is left running its application, as it was found, when it still answers.
+      if (!cancelled()) (void)start_application(rd.address, dev);
+      return back.error();
+    }
     if (back->size() != rd.length) {
       return make_error("the gateway sent " + std::to_string(back->size()) + " of the " +
                         std::to_string(rd.length) + " bytes asked for");
