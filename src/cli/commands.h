@@ -17,10 +17,12 @@ struct Io {
   ProductType build_type;  // the product type the program was built for
 };
 
-int cmd_texts(const std::vector<std::string>& args, Io io);      // texts_command.cpp
-int cmd_compile(const std::vector<std::string>& args, Io io);    // compile_command.cpp
-int cmd_validate(const std::vector<std::string>& args, Io io);   // validate_command.cpp
-int cmd_dump(const std::vector<std::string>& args, Io io);       // dump_command.cpp
+int cmd_texts(const std::vector<std::string>& args, Io io);     // texts_command.cpp
+int cmd_compile(const std::vector<std::string>& args, Io io);   // compile_command.cpp
+int cmd_validate(const std::vector<std::string>& args, Io io);  // validate_command.cpp
+int cmd_dump(const std::vector<std::string>& args, Io io);      // dump_command.cpp
+
+// The gateway and the way back from an image.
 int cmd_decompile(const std::vector<std::string>& args, Io io);  // decompile_command.cpp
 int cmd_ping(const std::vector<std::string>& args, Io io);       // ping_command.cpp
 int cmd_update(const std::vector<std::string>& args, Io io);     // update_command.cpp
