@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -115,7 +116,10 @@ Result<std::vector<GatewayJob>> parse_fleet(std::string_view text, const std::st
       continue;
     }
     auto complain = [&](const std::string& why) {
-      bad.push_back(name + " line " + std::to_string(number) + ": " + why);
+      std::string line_text = name;
+      line_text += " line " + std::to_string(number) + ": ";
+      line_text += why;
+      bad.push_back(std::move(line_text));
     };
     const auto fields = csv_fields(line);
     if (!fields) {
@@ -271,7 +275,7 @@ int run_fleet(const FleetOptions& options, Io io) {
       j["folder"] = job.folder_text;
       j["address"] = job.address;
       j["result"] = result_text(o.result);
-      j["seconds"] = static_cast<double>(static_cast<long long>(o.seconds * 10 + 0.5)) / 10;
+      j["seconds"] = static_cast<double>(std::lround(o.seconds * 10)) / 10;
       j["reason"] = o.reason;
       log_file << j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
       log_file.flush();

@@ -19,7 +19,7 @@ using test::TempDir;
 // The image of a fixture configuration.
 fs::path compiled_fixture(const TempDir& dir, const std::string& name, const std::string& type) {
   const fs::path folder = config(dir, name);
-  const fs::path image = dir.path() / (name + ".bin");
+  fs::path image = dir.path() / (name + ".bin");
   const auto r = cli({"compile", folder.string(), "--product-type", type, "-o", image.string()});
   EXPECT_EQ(r.code, 0) << r.err;
   return image;

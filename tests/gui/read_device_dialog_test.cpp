@@ -45,7 +45,7 @@ std::vector<uint8_t> sample_image() {
 class Simulator {
  public:
   Simulator(const QString& address, const std::vector<uint8_t>& image) {
-    std::vector<uint8_t> flash(512 * 1024, 0xFF);
+    std::vector<uint8_t> flash(std::size_t{512} * 1024, 0xFF);
     std::copy(image.begin(), image.end(), flash.begin() + 0x62000);
     const fs::path file = fs::path(dir_.path().toStdString()) / "flash.bin";
     std::ofstream(file, std::ios::binary)
@@ -123,7 +123,7 @@ class ReadDeviceDialogTest : public QObject {
     auto* finder = new QTimer;
     finder->setInterval(20);
     QObject::connect(finder, &QTimer::timeout, [&, finder] {
-      TFReadDevice* d = open->findChild<TFReadDevice*>();
+      auto* d = open->findChild<TFReadDevice*>();
       if (d == nullptr || !d->isVisible() || filled) return;
       finder->stop();
       finder->deleteLater();

@@ -47,20 +47,28 @@ void set(ParGenValues& values, std::string_view name, std::string text) {
   values.set_text(name, std::move(text));
 }
 
+// "Modbus_TCP_Slave_" "IP" "1".
+std::string key(const std::string& prefix, std::string_view name, const std::string& n) {
+  std::string k = prefix;
+  k += name;
+  k += n;
+  return k;
+}
+
 // The gateway's own interface: address, mask and, when one is used, the default gateway.
 void network_keys(ParGenValues& v, std::span<const uint8_t> rec, const std::string& prefix) {
   bool gateway_used = false;
   for (std::size_t i = 0; i < 4; ++i) {
     const std::string n = std::to_string(i + 1);
-    set(v, prefix + "IP" + n, std::to_string(get_u8(rec, f::Ip_Address + i)));
-    set(v, prefix + "SM" + n, std::to_string(get_u8(rec, f::Subnet_Mask + i)));
+    set(v, key(prefix, "IP", n), std::to_string(get_u8(rec, f::Ip_Address + i)));
+    set(v, key(prefix, "SM", n), std::to_string(get_u8(rec, f::Subnet_Mask + i)));
     if (get_u8(rec, f::Default_Gateway + i) != 255) gateway_used = true;
   }
   // 255.255.255.255 is what the compiler writes when no gateway is used.
   set(v, prefix + "EN_GAT", gateway_used ? "1" : "0");
   if (gateway_used) {
     for (std::size_t i = 0; i < 4; ++i) {
-      set(v, prefix + "GAT" + std::to_string(i + 1),
+      set(v, key(prefix, "GAT", std::to_string(i + 1)),
           std::to_string(get_u8(rec, f::Default_Gateway + i)));
     }
   }

@@ -113,7 +113,7 @@ class Session {
  private:
   Status operation(const Address& target, const UpdaterOperation& op) {
     Device& dev = devices_[target];
-    const uint16_t port = static_cast<uint16_t>(number(op.Ope_Port));
+    const auto port = static_cast<uint16_t>(number(op.Ope_Port));
     const std::optional<uint16_t> port_sec =
         op.Ope_Port_Sec.empty()
             ? std::nullopt

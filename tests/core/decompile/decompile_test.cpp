@@ -54,10 +54,9 @@ class Generator {
                                  std::to_string(num(0, 15)) + "." + std::to_string(num(0, 255)));
     auto octets = [&](const std::string& p) {
       for (int i = 1; i <= 4; ++i) {
-        const std::string n = std::to_string(i);
-        v.set_text(p + "IP" + n, number(num(0, 255)));
-        v.set_text(p + "SM" + n, number(num(0, 255)));
-        v.set_text(p + "GAT" + n, number(num(0, 255)));
+        for (const char* part : {"IP", "SM", "GAT"}) {
+          v.set_text(std::string(p).append(part).append(std::to_string(i)), number(num(0, 255)));
+        }
       }
       v.set_checked(p + "EN_GAT", chance(60));
     };
