@@ -315,8 +315,10 @@ void check_documents(const DecompiledConfiguration& c, std::vector<std::string>&
     doubts.push_back(std::string(kKnxAccessFile) + ": " + e.message);
   }
   if (c.modbus) {
+    const auto master = modbus_master_of(c.type);
+    const std::string file = master == ModbusMaster::Tcp ? kModbusTcpFile : kModbusRtuFile;
     for (const Error& e : check_modbus_access(*c.modbus, c.type, texts, CheckMode::Every)) {
-      doubts.push_back(decompiled_documents(c).modbus_file + ": " + e.message);
+      doubts.push_back(file + ": " + e.message);
     }
   }
 }
