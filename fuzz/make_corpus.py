@@ -147,6 +147,23 @@ def ets_import():
           b'</GroupRange></GroupRange></GroupAddress-Export>\r\n')
 
 
+def decompile(cli):
+    configs = os.path.join(DATA, "configs")
+    for folder, type_ in [("type4_custom", 4), ("type1_custom", 1), ("type3_custom", 1003),
+                          ("type2_custom", 2)]:
+        with tempfile.TemporaryDirectory() as tmp:
+            image = os.path.join(tmp, "bank.bin")
+            subprocess.run([cli, "compile", os.path.join(configs, folder), "--product-type",
+                            str(type_), "-o", image], check=True, stdout=subprocess.DEVNULL)
+            data = open(image, "rb").read()
+        index = IMAGE_TYPES.index(type_)
+        # fuzz_decompile.cpp: bit 7 forces, bit 6 fits the bytes to the type and sets the sum.
+        write("decompile", folder, bytes([index]) + data)
+        write("decompile", folder + "_forced", bytes([0x80 | index]) + data[:-7])
+        write("decompile", folder + "_fitted", bytes([0x40 | index]) + data[:3000])
+    write("decompile", "short", b"\x83" + b"\x00" * 100)
+
+
 if __name__ == "__main__":
     ets_import()
     language_file()
@@ -154,3 +171,4 @@ if __name__ == "__main__":
     documents()
     if len(sys.argv) > 1:
         dump(sys.argv[1])
+        decompile(sys.argv[1])

@@ -20,6 +20,11 @@ constexpr std::string_view kUsage =
     "  map DIR [options]            the data area: used ranges, overlaps, unlinked rows\n"
     "  table export|import ...      a table of a configuration folder as a CSV file\n"
     "  import-ets FILE DIR [options]  import KNX objects from an ETS export or project\n"
+    "  decompile IMAGE DIR [opts]   write the documents of a device image into a folder\n"
+    "  ping ADDRESS [options]       the Update Device window's echo\n"
+    "  update DIR --address A       compile a folder and update the gateway at A\n"
+    "  update --fleet FILE.csv      update the gateways a file lists, several at once\n"
+    "  read-back --address A        read the configuration image from a gateway\n"
     "\n"
     "Run 'orvendal-cli COMMAND --help' for the options of a command.\n";
 
@@ -48,6 +53,10 @@ int run(int argc, char** argv, ProductType build_type, std::ostream& out, std::o
   if (cmd == "map") return cmd_map(args, io);
   if (cmd == "table") return cmd_table(args, io);
   if (cmd == "import-ets") return cmd_import_ets(args, io);
+  if (cmd == "decompile") return cmd_decompile(args, io);
+  if (cmd == "ping") return cmd_ping(args, io);
+  if (cmd == "update") return cmd_update(args, io);
+  if (cmd == "read-back") return cmd_read_back(args, io);
   err << "orvendal-cli: unknown command \"" << cmd << "\"\n\n" << kUsage;
   return 2;
 }

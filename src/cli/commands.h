@@ -25,6 +25,12 @@ int cmd_map(const std::vector<std::string>& args, Io io);         // map_command
 int cmd_table(const std::vector<std::string>& args, Io io);       // table_command.cpp
 int cmd_import_ets(const std::vector<std::string>& args, Io io);  // import_ets_command.cpp
 
+// The gateway and the way back from an image.
+int cmd_decompile(const std::vector<std::string>& args, Io io);  // decompile_command.cpp
+int cmd_ping(const std::vector<std::string>& args, Io io);       // ping_command.cpp
+int cmd_update(const std::vector<std::string>& args, Io io);     // update_command.cpp
+int cmd_read_back(const std::vector<std::string>& args, Io io);  // read_back_command.cpp
+
 // What `dump` prints for the bytes of an image (`file` names it in the output); the exit code.
 int dump_image(const std::string& file, std::string_view bytes, ProductType type, bool json, Io io);
 

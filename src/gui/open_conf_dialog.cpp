@@ -8,6 +8,7 @@
 
 #include "core/text/window_captions.h"
 #include "gui/look.h"
+#include "gui/read_device_dialog.h"
 #include "gui/widgets/default_button.h"
 
 namespace orv::gui {
@@ -44,8 +45,12 @@ TFOpenConf::TFOpenConf(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_
   Btn_OK->setFixedSize(96, 30);
   Btn_Cancel = make_button(P_Button, "Btn_Cancel", Glyph::Cancel);
   Btn_Cancel->setFixedSize(96, 30);
+  Btn_Read_Device = make_button(P_Button, "Btn_Read_Device", Glyph::Update);
+  Btn_Read_Device->setFixedHeight(30);
+  connect(Btn_Read_Device, &QPushButton::clicked, this, [this] { Btn_Read_DeviceClick(); });
   auto* button_layout = new QHBoxLayout(P_Button);
   button_layout->setContentsMargins(0, 0, 0, 0);
+  button_layout->addWidget(Btn_Read_Device);
   button_layout->addStretch(1);
   button_layout->addWidget(Btn_OK);
   button_layout->addWidget(Btn_Cancel);
@@ -112,12 +117,21 @@ void TFOpenConf::ListBox1Click() {
   if (QListWidgetItem* item = ListBox1->currentItem()) Name_Conf = item->text();
 }
 
+void TFOpenConf::Btn_Read_DeviceClick() {
+  TFReadDevice reader(ctx_, this);
+  if (reader.exec() != QDialog::Accepted) return;
+  // The new configuration is opened as if chosen in the list.
+  Name_Conf = reader.Name_Conf;
+  accept();
+}
+
 void TFOpenConf::Set_Lang() {
   setWindowTitle(ctx_.text(caption_text::kOpenConfiguration));
   L_SW_Desc->setText(ctx_.text(34));
   Label1->setText(ctx_.text(35));
   Btn_OK->setText(ctx_.text(36));
   Btn_Cancel->setText(ctx_.text(37));
+  Btn_Read_Device->setText(ctx_.text(1760));
 }
 
 }  // namespace orv::gui

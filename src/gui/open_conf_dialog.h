@@ -42,6 +42,9 @@ class TFOpenConf : public QDialog, public LanguageAware {
   QWidget* P_Button = nullptr;
   QPushButton* Btn_OK = nullptr;
   QPushButton* Btn_Cancel = nullptr;
+  // "Read from device...": a new configuration from a gateway's memory, opened at once.
+  QPushButton* Btn_Read_Device = nullptr;
+  void Btn_Read_DeviceClick();
 
  protected:
   void showEvent(QShowEvent* event) override;

@@ -7,7 +7,7 @@
 #include <QVBoxLayout>
 #include <iostream>
 
-#include "update_session.h"
+#include "core/update/update_session.h"
 
 namespace orv::updater {
 namespace {

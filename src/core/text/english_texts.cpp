@@ -487,6 +487,18 @@ constexpr EnglishEntry kEnglish[] = {
     {1757, "Wrong password. Password:"},
     {1758, "Reading the file…"},
     {1759, "Nothing was imported."},
+    // Open Configuration window: "Read from device\u2026" and its dialog
+    {1760, "Read from device\u2026"},
+    {1761, "Read from Device"},
+    {1762, "IP address of the gateway:"},
+    {1763, "Name of the new configuration:"},
+    {1764, "Read"},
+    {1766, "Looking for the gateway at "},
+    {1767, "No gateway answers the ping at "},
+    {1768, "Reading the configuration area of "},
+    {1769, "The configuration could not be read from "},
+    {1770, "Decompiling the configuration..."},
+    {1771, "No configuration can be made of the image read from "},
     // Update Device window: neither an ICMP socket nor the system's ping program
     {1780,
      "This system does not let the program send a ping (ICMP echo), and the system's ping "

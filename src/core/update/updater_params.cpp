@@ -360,10 +360,14 @@ Status Compile_XML_Parameter_New_Boot(const UpdateInputs& in,
   return save(build_updater_parameters_new_boot(in), program_folder);
 }
 
+Result<UpdaterParameters> updater_parameters_for(const UpdateInputs& in) {
+  return in.product_type == 25 ? build_updater_parameters_new_boot(in)
+                               : build_updater_parameters(in);
+}
+
 Status write_updater_parameter_file(const UpdateInputs& in,
                                     const std::filesystem::path& program_folder) {
-  return in.product_type == 25 ? Compile_XML_Parameter_New_Boot(in, program_folder)
-                               : Compile_XML_Parameter(in, program_folder);
+  return save(updater_parameters_for(in), program_folder);
 }
 
 std::filesystem::path updater_program_path(const std::filesystem::path& program_folder,

@@ -109,6 +109,11 @@ Result<UpdaterParameters> build_updater_parameters(const UpdateInputs& in);
 // The document of product type 25. Fails for any other type.
 Result<UpdaterParameters> build_updater_parameters_new_boot(const UpdateInputs& in);
 
+// The document of the product type's builder (25: build_updater_parameters_new_boot, else
+// build_updater_parameters), in memory: what write_updater_parameter_file writes and what the
+// command-line tool carries out.
+Result<UpdaterParameters> updater_parameters_for(const UpdateInputs& in);
+
 // The XML text of the document: root Ethernet_Update, values as element text, no declaration.
 std::string updater_parameters_xml(const UpdaterParameters& params);
 

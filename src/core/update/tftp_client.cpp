@@ -1,15 +1,66 @@
-#include "tftp_client.h"
+#include "core/update/tftp_client.h"
 
 #include <curl/curl.h>
 
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <type_traits>
+
+#if defined(__linux__)
+#include <dlfcn.h>
+#endif
 
 #include "core/update/updater_params.h"
 
 namespace orv::updater {
 namespace {
+
+// libcurl's functions. On Linux the library is loaded when the first transfer starts, so that a
+// program that links the core (orvendal-cli for every command a script runs) does not load it and
+// its dozens of dependencies at each start.
+struct CurlApi {
+  CURLcode (*global_init)(long) = nullptr;
+  CURL* (*easy_init)() = nullptr;
+  CURLcode (*setopt)(CURL*, CURLoption, ...) = nullptr;
+  CURLcode (*perform)(CURL*) = nullptr;
+  void (*cleanup)(CURL*) = nullptr;
+  const char* (*strerror)(CURLcode) = nullptr;
+  std::string error;  // why the library cannot be used; empty when it can
+};
+
+const CurlApi& curl_api() {
+  static const CurlApi api = [] {
+    CurlApi a;
+#if defined(__linux__)
+    void* lib = ::dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+    if (!lib) {
+      const char* why = ::dlerror();
+      a.error = std::string("cannot load libcurl (libcurl.so.4): ") + (why ? why : "not found");
+      return a;
+    }
+    auto get = [lib, &a](auto& fn, const char* name) {
+      fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(::dlsym(lib, name));
+      if (!fn && a.error.empty()) a.error = std::string("libcurl lacks ") + name;
+    };
+    get(a.global_init, "curl_global_init");
+    get(a.easy_init, "curl_easy_init");
+    get(a.setopt, "curl_easy_setopt");
+    get(a.perform, "curl_easy_perform");
+    get(a.cleanup, "curl_easy_cleanup");
+    get(a.strerror, "curl_easy_strerror");
+#else
+    a.global_init = &curl_global_init;
+    a.easy_init = &curl_easy_init;
+    a.setopt = &curl_easy_setopt;
+    a.perform = &curl_easy_perform;
+    a.cleanup = &curl_easy_cleanup;
+    a.strerror = &curl_easy_strerror;
+#endif
+    return a;
+  }();
+  return api;
+}
 
 struct Upload {
   const std::vector<uint8_t>* bytes;
@@ -83,41 +134,42 @@ Status transfer(std::array<uint8_t, 4> address, uint16_t port, const std::string
       static_cast<long>(options.transfer_timeout.count()) * static_cast<long>(scale);
   const std::string what = (upload ? "write to " : "read of ") + remote_name + " at " +
                            format_device_address(address) + " port " + std::to_string(port);
+  const CurlApi& api = curl_api();
+  if (!api.error.empty()) return make_error("cannot start a TFTP transfer: " + api.error);
   std::string last;
   for (int attempt = 1; attempt <= options.attempts; ++attempt) {
-    CURL* curl = curl_easy_init();
+    CURL* curl = api.easy_init();
     if (!curl) return make_error("cannot start a TFTP transfer (libcurl)");
     Context ctx;
     ctx.progress = &progress;
     ctx.total = total;
     ctx.upload = upload != nullptr;
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "tftp");
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_TFTP_BLKSIZE, options.block_size);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS,
-                     static_cast<long>(options.request_timeout.count()));
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, timeout_ms);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, progress_cb);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &ctx);
+    api.setopt(curl, CURLOPT_URL, url.c_str());
+    api.setopt(curl, CURLOPT_PROTOCOLS_STR, "tftp");
+    api.setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    api.setopt(curl, CURLOPT_TFTP_BLKSIZE, options.block_size);
+    api.setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.request_timeout.count()));
+    api.setopt(curl, CURLOPT_TIMEOUT_MS, timeout_ms);
+    api.setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    api.setopt(curl, CURLOPT_XFERINFOFUNCTION, progress_cb);
+    api.setopt(curl, CURLOPT_XFERINFODATA, &ctx);
     // The gateway's reason for refusing a transfer reaches us only as curl's verbose text.
-    curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L);
-    curl_easy_setopt(curl, CURLOPT_DEBUGFUNCTION, debug_cb);
-    curl_easy_setopt(curl, CURLOPT_DEBUGDATA, &ctx);
+    api.setopt(curl, CURLOPT_VERBOSE, 1L);
+    api.setopt(curl, CURLOPT_DEBUGFUNCTION, debug_cb);
+    api.setopt(curl, CURLOPT_DEBUGDATA, &ctx);
     if (upload) {
       upload->at = 0;
-      curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
-      curl_easy_setopt(curl, CURLOPT_READFUNCTION, read_cb);
-      curl_easy_setopt(curl, CURLOPT_READDATA, upload);
-      curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(total));
+      api.setopt(curl, CURLOPT_UPLOAD, 1L);
+      api.setopt(curl, CURLOPT_READFUNCTION, read_cb);
+      api.setopt(curl, CURLOPT_READDATA, upload);
+      api.setopt(curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(total));
     } else {
       download->bytes.clear();
-      curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, write_cb);
-      curl_easy_setopt(curl, CURLOPT_WRITEDATA, download);
+      api.setopt(curl, CURLOPT_WRITEFUNCTION, write_cb);
+      api.setopt(curl, CURLOPT_WRITEDATA, download);
     }
-    const CURLcode code = curl_easy_perform(curl);
-    curl_easy_cleanup(curl);
+    const CURLcode code = api.perform(curl);
+    api.cleanup(curl);
     if (code == CURLE_OK) return std::nullopt;
     if (code == CURLE_ABORTED_BY_CALLBACK) return make_error("cancelled");
     if (code == CURLE_WRITE_ERROR && download) {
@@ -128,7 +180,7 @@ Status transfer(std::array<uint8_t, 4> address, uint16_t port, const std::string
       return make_error("the device refused the " + what + ": " + ctx.gateway_error);
     }
     // The error buffer may hold an earlier, harmless complaint; the code says what ended it.
-    last = curl_easy_strerror(code);
+    last = api.strerror(code);
     if (!worth_retrying(code) || attempt == options.attempts) break;
     if (log) log("TFTP " + what + " failed (" + last + "); starting it again");
   }
@@ -139,7 +191,9 @@ Status transfer(std::array<uint8_t, 4> address, uint16_t port, const std::string
 
 void tftp_global_init() {
   static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+  std::call_once(once, [] {
+    if (curl_api().error.empty()) curl_api().global_init(CURL_GLOBAL_DEFAULT);
+  });
 }
 
 Status tftp_put(std::array<uint8_t, 4> address, uint16_t port, const std::string& remote_name,

@@ -1,15 +1,16 @@
-#include "update_session.h"
+#include "core/update/update_session.h"
 
 #include <cstdio>
 #include <map>
 #include <memory>
 #include <optional>
 
-#include "boot_client.h"
+#include "core/image/image_compiler.h"
+#include "core/update/boot_client.h"
 #include "core/update/boot_protocol.h"
 #include "core/update/sim_firmware.h"
+#include "core/update/tftp_client.h"
 #include "core/util/atomic_write.h"
-#include "tftp_client.h"
 
 namespace orv::updater {
 namespace {
@@ -84,10 +85,35 @@ class Session {
     return std::nullopt;
   }
 
+  Result<std::vector<uint8_t>> read(const MemoryRead& rd) {
+    Device& dev = devices_[rd.address];
+    log("Reading " + std::to_string(rd.length) + " bytes at " + hex(rd.start) + " from " +
+        format_device_address(rd.address) + ".");
+    progress(0);
+    if (auto st = enter_boot(rd.address, dev, rd.boot_port, rd.boot_port_sec)) return *st;
+    progress(10);
+    auto back = tftp_get(rd.address, dev.boot_port, boot::read_name(rd.memory, rd.start, rd.length),
+                         rd.length, TftpOptions{}, progress_between(10, 90), tftp_log());
+    if (!back) {
+      // The gateway is left running its application, as it was found, when it still answers.
+      if (!cancelled()) (void)start_application(rd.address, dev);
+      return back.error();
+    }
+    if (back->size() != rd.length) {
+      return make_error("the gateway sent " + std::to_string(back->size()) + " of the " +
+                        std::to_string(rd.length) + " bytes asked for");
+    }
+    progress(90);
+    if (auto st = start_application(rd.address, dev)) return *st;
+    progress(100);
+    log("Read " + std::to_string(back->size()) + " bytes.");
+    return back;
+  }
+
  private:
   Status operation(const Address& target, const UpdaterOperation& op) {
     Device& dev = devices_[target];
-    const uint16_t port = static_cast<uint16_t>(number(op.Ope_Port));
+    const auto port = static_cast<uint16_t>(number(op.Ope_Port));
     const std::optional<uint16_t> port_sec =
         op.Ope_Port_Sec.empty()
             ? std::nullopt
@@ -324,6 +350,23 @@ class Session {
 Status run_update(const UpdaterParameters& params, const SessionEvents& events) {
   tftp_global_init();
   return Session(params, events).run();
+}
+
+Result<std::vector<uint8_t>> read_device_memory(const MemoryRead& read,
+                                                const SessionEvents& events) {
+  tftp_global_init();
+  UpdaterParameters params;
+  params.Application_Port = std::to_string(read.application_port);
+  return Session(params, events).read(read);
+}
+
+std::optional<ConfigurationArea> configuration_area(ProductType type) {
+  const auto* row = updater_type_values(type);
+  const std::size_t length = image_length(type);
+  if (!row || length == 0) return std::nullopt;
+  const auto start = parse_parameter_number(row->conf_start);
+  if (!start) return std::nullopt;
+  return ConfigurationArea{*start, static_cast<uint32_t>(length)};
 }
 
 std::string describe_operation(const UpdaterOperation& op) {

@@ -1,4 +1,4 @@
-#include "boot_client.h"
+#include "core/update/boot_client.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

@@ -1,0 +1,85 @@
+// The way back from a device image to the documents of a configuration folder: the general
+// parameter block becomes ParGen.xml, the KNX object table KNX_SetAccess.xml and, for the Modbus
+// master types, the request block ModbusM_SetAccess.xml or ModbusTCPM_SetAccess.xml, each written
+// by the writer its window uses. Compiling the documents gives the image back byte for byte for
+// every image the compiler makes from documents that pass the windows' checks.
+//
+// What an image does not hold comes back as a fixed choice: mnemonics become "Object N" and
+// "Request N", disabled rows and the rows after the end of a table are gone, a value comes back
+// in one spelling ("Write", decimal numbers), the text boxes whose values the gateway does not
+// read keep their defaults.
+//
+// An image is refused when its length is not the product type's, when the sum of its general
+// parameter block is wrong, or when its records cannot come from a valid configuration (the
+// decompiled documents fail a window's check, or compile to other bytes). With `force` such an
+// image is decompiled as far as it goes and each doubtful field is named.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "core/knx/knx_access.h"
+#include "core/modbus/modbus_access.h"
+#include "core/parameters/par_gen_document.h"
+#include "core/product/product.h"
+#include "core/util/result.h"
+
+namespace orv {
+
+// The documents of a configuration, as the windows hold them.
+struct DecompiledConfiguration {
+  ProductType type = 4;
+  ParGenValues par_gen{4};
+  // False when the general parameter block is the one the compiler makes without ParGen.xml: the
+  // folder then gets none either.
+  bool has_par_gen = true;
+  std::vector<knx::ObjectRow> knx_rows;  // the objects, without the window's empty rows
+  std::optional<ModbusAccess> modbus;    // types 1, 1001, 3, 1003
+  // Why the image cannot come from a valid configuration (empty for a sound image). Only a
+  // forced decompilation returns a configuration with doubts.
+  std::vector<std::string> doubts;
+};
+
+// The document texts, as the windows' writers write them.
+struct DecompiledDocuments {
+  std::string par_gen;      // ParGen.xml ("" when the folder has none)
+  std::string knx_access;   // KNX_SetAccess.xml
+  std::string modbus;       // the Modbus document (empty for types 2 and 4)
+  std::string modbus_file;  // its file name ("" for types 2 and 4)
+};
+
+// Decompiles `image` of `type`. Without `force` a doubtful image is an Error whose message gives
+// the reasons; with it, the configuration carries them in `doubts`.
+Result<DecompiledConfiguration> decompile_image(std::span<const uint8_t> image, ProductType type,
+                                                bool force = false);
+
+DecompiledDocuments decompiled_documents(const DecompiledConfiguration& config);
+
+// Compiles the document texts in memory as the image compiler compiles a folder holding them.
+Result<std::vector<uint8_t>> compile_documents(const DecompiledDocuments& documents,
+                                               ProductType type);
+
+// The names of the documents a configuration folder may hold that are present in `folder`.
+std::vector<std::string> documents_in(const std::filesystem::path& folder);
+
+// Writes the documents into `folder` (created when missing), each whole and atomically. A folder
+// that holds any document is left untouched unless `overwrite`; then the documents are replaced
+// and a Modbus document of the other family is left alone.
+Status write_decompiled(const DecompiledConfiguration& config, const std::filesystem::path& folder,
+                        bool overwrite);
+
+// Fills a new, empty configuration folder from an image read from a gateway: the decompiled
+// documents and bin/bank.bin (the image as it was read). Refuses an image no valid configuration
+// makes, with the reason.
+Status fill_configuration_from_image(const std::filesystem::path& folder, ProductType type,
+                                     std::span<const uint8_t> image);
+
+// Where a byte of the type's image lies, for a message: "KNX object 3 (Flags)", "Modbus request 2
+// (function code)", "general parameter block (ip_address)", "the general parameter block's sum".
+std::string describe_image_byte(ProductType type, std::size_t offset);
+
+}  // namespace orv
