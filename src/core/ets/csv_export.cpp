@@ -14,106 +14,13 @@
 #include "core/ets/address_text.h"
 #include "core/ets/group_addresses.h"
 #include "core/formats/formats.h"
+#include "core/util/csv_records.h"
 
 namespace orv::ets {
 
 namespace {
 
-struct Record {
-  std::vector<std::string> fields;
-  int line = 0;  // the line the record starts on
-};
-
-// The separator: of tab, semicolon and comma, the one found most often outside quotes in the
-// first line (tab before semicolon before comma when as often).
-char detect_separator(std::string_view text) {
-  std::array<int, 3> counts{};
-  bool quoted = false;
-  for (char c : text) {
-    if (c == '"') quoted = !quoted;
-    if (quoted) continue;
-    if (c == '\n' || c == '\r') break;
-    if (c == '\t') ++counts[0];
-    if (c == ';') ++counts[1];
-    if (c == ',') ++counts[2];
-  }
-  const auto best = std::max_element(counts.begin(), counts.end());
-  if (*best == 0) return ';';
-  return "\t;,"[best - counts.begin()];
-}
-
-// Records of quoted or unquoted fields; a quoted field may hold the separator, doubled quotes and
-// line breaks. Unquoted fields are trimmed of blanks.
-std::vector<Record> split_records(std::string_view text, char sep) {
-  std::vector<Record> records;
-  std::size_t i = 0;
-  int line = 1;
-  const std::size_t n = text.size();
-  auto end_of_line = [&](std::size_t at) { return text[at] == '\n' || text[at] == '\r'; };
-  auto skip_line_break = [&] {
-    if (text[i] == '\r' && i + 1 < n && text[i + 1] == '\n') ++i;
-    ++i;
-    ++line;
-  };
-  while (i < n) {
-    Record rec;
-    rec.line = line;
-    for (;;) {
-      std::string field;
-      // Blanks before a quote belong to no field.
-      std::size_t j = i;
-      while (j < n && (text[j] == ' ' || (text[j] == '\t' && sep != '\t')))
-        ++j;
-      if (j < n && text[j] == '"') {
-        i = j + 1;
-        for (;;) {
-          if (i >= n) break;
-          const char c = text[i];
-          if (c == '"') {
-            if (i + 1 < n && text[i + 1] == '"') {
-              field += '"';
-              i += 2;
-              continue;
-            }
-            ++i;
-            break;
-          }
-          if (c == '\r' || c == '\n') {
-            if (c == '\r' && i + 1 < n && text[i + 1] == '\n') {
-              field += "\r\n";
-              i += 2;
-            } else {
-              field += c;
-              ++i;
-            }
-            ++line;
-            continue;
-          }
-          field += c;
-          ++i;
-        }
-        // Anything between the closing quote and the separator is kept after the quoted text.
-        while (i < n && text[i] != sep && !end_of_line(i))
-          field += text[i++];
-      } else {
-        while (i < n && text[i] != sep && !end_of_line(i))
-          field += text[i++];
-        field = std::string(trim(field));
-      }
-      rec.fields.push_back(std::move(field));
-      if (i < n && text[i] == sep) {
-        ++i;
-        continue;
-      }
-      if (i < n) skip_line_break();
-      break;
-    }
-    const bool blank = std::all_of(rec.fields.begin(), rec.fields.end(),
-                                   [](const std::string& f) { return trim(f).empty(); });
-    if (!blank) records.push_back(std::move(rec));
-  }
-  return records;
-}
+using Record = CsvRecord;
 
 bool same_name(std::string_view a, std::string_view b) {
   a = trim(a);
@@ -222,8 +129,24 @@ std::string name_of(const Record& rec, const Layout& layout) {
 
 Addresses read_csv_export(std::string_view bytes) {
   const std::string text = detail::decode_text(bytes);
-  const std::vector<Record> records = split_records(text, detect_separator(text));
+  // Tab before semicolon before comma when as often on the first line.
+  Result<std::vector<Record>> parsed_records =
+      read_csv_records(text, detect_csv_separator(text, "\t;,", ';'), {.trim_blanks = true});
   Addresses out;
+  if (!parsed_records) {
+    Skipped s;
+    s.reason = SkipReason::Unreadable;
+    s.detail = parsed_records.error().message;
+    out.skipped.push_back(std::move(s));
+    return out;
+  }
+  // Records whose fields are all blank are no rows.
+  std::vector<Record> records;
+  for (Record& rec : *parsed_records) {
+    if (!std::all_of(rec.fields.begin(), rec.fields.end(),
+                     [](const std::string& f) { return trim(f).empty(); }))
+      records.push_back(std::move(rec));
+  }
   if (records.empty()) return out;
 
   std::size_t first = 0;

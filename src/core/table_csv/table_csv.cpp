@@ -1,12 +1,11 @@
 #include "core/table_csv/table_csv.h"
 
-#include <csv.h>
-
 #include <algorithm>
 #include <cstring>
 
 #include "core/formats/formats.h"
 #include "core/grid/enable_cell.h"
+#include "core/util/csv_records.h"
 
 namespace orv::csv {
 
@@ -122,63 +121,6 @@ void append_field(std::string& out, std::string_view text, char separator) {
     out += c;
   }
   out += '"';
-}
-
-// The separator the header line uses: ";" when it holds more of them than ",", else ",".
-char detect_separator(std::string_view text) {
-  int commas = 0;
-  int semicolons = 0;
-  bool quoted = false;
-  for (char c : text) {
-    if (c == '"') quoted = !quoted;
-    if (quoted) continue;
-    if (c == '\n' || c == '\r') break;
-    if (c == ',') ++commas;
-    if (c == ';') ++semicolons;
-  }
-  return semicolons > commas ? ';' : ',';
-}
-
-struct Records {
-  std::vector<std::vector<std::string>> lines;
-  std::vector<std::string> current;
-};
-
-void on_field(void* data, std::size_t size, void* sink) {
-  auto* r = static_cast<Records*>(sink);
-  r->current.emplace_back(static_cast<const char*>(data), size);
-}
-
-void on_record(int, void* sink) {
-  auto* r = static_cast<Records*>(sink);
-  r->lines.push_back(std::move(r->current));
-  r->current.clear();
-}
-
-int no_space(unsigned char) {
-  return 0;
-}
-
-// RFC 4180 records of `text`, or the parser's complaint.
-Result<std::vector<std::vector<std::string>>> parse_records(std::string_view text, char separator) {
-  csv_parser parser{};
-  if (csv_init(&parser, CSV_STRICT | CSV_STRICT_FINI) != 0) return make_error("out of memory");
-  csv_set_delim(&parser, static_cast<unsigned char>(separator));
-  // Blanks around a field belong to it (RFC 4180).
-  csv_set_space_func(&parser, no_space);
-  Records records;
-  const std::size_t parsed =
-      csv_parse(&parser, text.data(), text.size(), on_field, on_record, &records);
-  int status = parsed == text.size() ? 0 : csv_error(&parser);
-  if (status == 0)
-    status = csv_fini(&parser, on_field, on_record, &records) == 0 ? 0 : csv_error(&parser);
-  csv_free(&parser);
-  if (status != 0) {
-    Error e;
-    e.message = csv_strerror(status);
-    return e;
-  }
-  return std::move(records.lines);
 }
 
 Error file_refusal(int text, std::string suffix, const TextTable& texts) {
@@ -340,13 +282,17 @@ CsvImport read_csv(std::string_view bytes, std::span<const CsvColumn> columns, i
         file_refusal(kCsvUnreadable, "the bytes do not match their byte-order mark", texts);
     return out;
   }
-  out.separator = detect_separator(*text);
-  auto records = parse_records(*text, out.separator);
+  // The separator the header line uses: ";" when it holds more of them than ",", else ",".
+  out.separator = detect_csv_separator(*text, ",;", ',');
+  // RFC 4180: blanks around a field belong to it, a stray quote is an error.
+  auto records = read_csv_records(*text, out.separator, {.strict = true});
   if (!records) {
     out.refusal = file_refusal(kCsvUnreadable, records.error().message, texts);
     return out;
   }
-  std::vector<std::vector<std::string>>& lines = *records;
+  std::vector<std::vector<std::string>> lines;
+  for (CsvRecord& r : *records)
+    lines.push_back(std::move(r.fields));
   auto first = std::find_if(lines.begin(), lines.end(),
                             [](const auto& fields) { return !blank_record(fields); });
   if (first == lines.end()) {
