@@ -124,7 +124,8 @@ TFEtsImport::TFEtsImport(AppContext& ctx, ets::Addresses addresses,
   E_Start_Position = new QSpinBox(defaults);
   E_Start_Position->setObjectName(QStringLiteral("E_Start_Position"));
   E_Start_Position->setRange(0, std::max(max_num_byte - 1, 0));
-  E_Start_Position->setValue(std::min(ets::first_unused_byte(table_), E_Start_Position->maximum()));
+  // No new object below this byte; 0: the lowest free place of the whole area.
+  E_Start_Position->setValue(0);
   CB_With_Path = new QCheckBox(defaults);
   CB_With_Path->setObjectName(QStringLiteral("CB_With_Path"));
   CB_Untyped = new QComboBox(defaults);

@@ -1,9 +1,11 @@
 #include "core/ets/knx_import.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <unordered_map>
 
+#include "core/area/data_area.h"
 #include "core/formats/formats.h"
 #include "core/parameters/par_gen_document.h"
 
@@ -42,9 +44,80 @@ void set_size(knx::ObjectRow& row, const ObjectSize& size) {
   row.extended = !size.bit_mode && size.length > kMaxPlainLength ? "Y" : "N";
 }
 
-void set_place(knx::ObjectRow& row, const ConsecutivePlaces::Place& place) {
-  row.position = std::to_string(place.position);
-  row.bit_mode = place.bit < 0 ? "No" : std::to_string(place.bit);
+// The data area as the import fills it: the places of the table's enabled objects (as the
+// data-area model reads them), and of each object placed since.
+class Places {
+ public:
+  Places(const std::vector<knx::ObjectRow>& table, const std::vector<bool>& moving,
+         int max_num_byte, int start)
+      : used_(max_num_byte) {
+    used_.mark({0, static_cast<int64_t>(std::max(start, 0)) * 8 - 1});
+    area::Sources sources;
+    sources.knx = table;
+    sources.knx_area_bytes = max_num_byte;
+    for (const area::Item& item : area::build_data_area(sources).items) {
+      const auto index = static_cast<std::size_t>(item.ref.row - 1);
+      if (item.ref.table != area::Table::Knx) continue;
+      if (index < moving.size() && moving[index]) {
+        old_places_.emplace(index, item.bits);
+      } else {
+        used_.mark(item.bits);
+      }
+    }
+  }
+
+  // A row that was to move and found no room keeps its old place.
+  void keep(std::size_t index) {
+    if (const auto it = old_places_.find(index); it != old_places_.end()) used_.mark(it->second);
+  }
+
+  // The first bit of the lowest free place for an object of `size`, marked as used; nothing when
+  // no place is left.
+  std::optional<int64_t> take(const ObjectSize& size) {
+    if (size.length <= 0) return std::nullopt;
+    std::optional<int64_t> first;
+    if (size.bit_mode && size.length < 8) {
+      first = lowest_in_one_byte(size.length);
+    } else {
+      first =
+          used_.lowest_free(size.bit_mode ? size.length : int64_t{size.length} * 8, size.bit_mode);
+    }
+    if (first) used_.mark({*first, *first + (size.bit_mode ? size.length : size.length * 8) - 1});
+    return first;
+  }
+
+ private:
+  // Bits of a small bit object stay within one byte. Places are only ever taken, so a start
+  // found too small for `bits` once stays too small: the search goes on from the last find.
+  std::optional<int64_t> lowest_in_one_byte(int bits) {
+    const int64_t total = int64_t{used_.area_bytes()} * 8;
+    int64_t& from = from_[static_cast<std::size_t>(bits)];
+    for (int64_t start = from; start + bits <= total; ++start) {
+      if (start % 8 + bits > 8) {
+        start = (start / 8 + 1) * 8 - 1;
+        continue;
+      }
+      int64_t b = start;
+      while (b < start + bits && !used_.used(b))
+        ++b;
+      if (b == start + bits) {
+        from = start;
+        return start;
+      }
+      start = b;  // every start up to the used bit is out; the loop steps past it
+    }
+    from = total;
+    return std::nullopt;
+  }
+
+  area::UsedBits used_;
+  std::array<int64_t, 8> from_{};
+  std::unordered_map<std::size_t, area::BitRange> old_places_;  // rows that are to move
+};
+
+void set_place(knx::ObjectRow& row, const ObjectSize& size, int64_t first) {
+  row.position = std::to_string(first / 8);
+  row.bit_mode = size.bit_mode ? std::to_string(first % 8) : std::string("No");
 }
 
 std::string datapoint_detail(const GroupAddress& a) {
@@ -186,39 +259,6 @@ int outcome_text(Outcome outcome) {
   return 1727;
 }
 
-std::optional<ConsecutivePlaces::Place> ConsecutivePlaces::take(const ObjectSize& size) {
-  if (size.length <= 0) return std::nullopt;
-  if (size.bit_mode && size.length < 8) {
-    if (bit_byte_ >= 0 && bit_next_ + size.length <= 8) {
-      const Place p{bit_byte_, bit_next_};
-      bit_next_ += size.length;
-      return p;
-    }
-    if (next_ + 1 > max_) return std::nullopt;
-    bit_byte_ = next_++;
-    bit_next_ = size.length;
-    return Place{bit_byte_, 0};
-  }
-  const int covered = size.bytes_from(0);
-  if (next_ + covered > max_) return std::nullopt;
-  const Place p{next_, size.bit_mode ? 0 : -1};
-  next_ += covered;
-  return p;
-}
-
-int first_unused_byte(const std::vector<knx::ObjectRow>& table) {
-  int end = 0;
-  for (const knx::ObjectRow& row : table) {
-    if (knx::ends_table(row)) break;
-    const int position = Text_To_Int(row.position, -1);
-    int bit = -1;
-    const std::optional<ObjectSize> size = row_size(row, bit);
-    if (position < 0 || !size) continue;
-    end = std::max(end, position + size->bytes_from(std::max(bit, 0)));
-  }
-  return end;
-}
-
 std::optional<ObjectSize> object_size(const GroupAddress& address, Reason& why_not) {
   if (!address.datapoint) {
     why_not = Reason::Untyped;
@@ -266,8 +306,21 @@ MergeResult merge_into_table(std::vector<knx::ObjectRow> table, const Addresses&
       existing.emplace(Encode_KNX_Address(dest, true), end);
     }
   }
-  const int start = options.start_position.value_or(first_unused_byte(table));
-  ConsecutivePlaces places(start, max_num_byte);
+  // The rows an update gives a new size: their old places are free for the new sizes.
+  std::vector<bool> moving(table.size(), false);
+  if (options.existing == ExistingChoice::Update) {
+    for (std::size_t i = 0; i < data.addresses.size(); ++i) {
+      if (!selected.empty() && (i >= selected.size() || !selected[i])) continue;
+      const auto it = existing.find(data.addresses[i].value);
+      Reason ignored = Reason::None;
+      const std::optional<ObjectSize> size = object_size(data.addresses[i], ignored);
+      if (it == existing.end() || !size) continue;
+      int bit = -1;
+      const std::optional<ObjectSize> old = row_size(table[it->second], bit);
+      if (!old || *old != *size) moving[it->second] = true;
+    }
+  }
+  Places places(table, moving, max_num_byte, options.start_position.value_or(0));
   // Rows after the end of the table that hold data (after a row left without Source Add) are not
   // the import's to overwrite: the new objects go in before them, and they move down.
   std::size_t tail = 0;
@@ -319,14 +372,15 @@ MergeResult merge_into_table(std::vector<knx::ObjectRow> table, const Addresses&
         int bit = -1;
         const std::optional<ObjectSize> old = row_size(row, bit);
         if (!old || *old != *size) {
-          // The new size may not fit the old place: the object moves to a new one.
+          // The lowest free place for the new size (the old place is free for it).
           const auto place = places.take(*size);
           if (!place) {
+            places.keep(it->second);
             add_line(Outcome::Skipped, Reason::NoRoom, a, type, row_number);
             continue;
           }
           set_size(row, *size);
-          set_place(row, *place);
+          set_place(row, *size, *place);
         }
       } else {
         reason = untyped;  // the name is updated, the size stays
@@ -352,7 +406,7 @@ MergeResult merge_into_table(std::vector<knx::ObjectRow> table, const Addresses&
         add_line(Outcome::Skipped, Reason::NoRoom, a, type, 0);
         continue;
       }
-      set_place(row, *place);
+      set_place(row, *size, *place);
     } else {
       // To be completed by hand: disabled, so that the check passes it over until then.
       row.enable = "N";

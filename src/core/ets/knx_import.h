@@ -48,7 +48,7 @@ struct ImportOptions {
   bool with_path = false;  // Mnemonic "Lighting/Ground floor/Hall ceiling on/off"
   UntypedChoice untyped = UntypedChoice::Skip;
   ExistingChoice existing = ExistingChoice::Skip;
-  // The byte the new objects start at; none: after the highest byte the table uses.
+  // No new object is placed below this byte; none: the lowest free place of the whole area.
   std::optional<int> start_position;
 };
 
@@ -94,29 +94,6 @@ struct ImportLine {
   int row = 0;         // table row written (1-based), 0 when none
 };
 
-// Where a new object goes until the data-area model tells the lowest free place: consecutive
-// bytes from a start, bit-sized objects packed into the bits of one byte while it has room.
-class ConsecutivePlaces {
- public:
-  ConsecutivePlaces(int start, int max_num_byte) : next_(start), max_(max_num_byte) {}
-  struct Place {
-    int position = 0;
-    int bit = -1;  // -1: byte mode
-  };
-  // The place for an object of `size`, or nothing when it does not fit (nothing is taken then).
-  std::optional<Place> take(const ObjectSize& size);
-
- private:
-  int next_;
-  int max_;
-  int bit_byte_ = -1;  // the byte bit-sized objects are being packed into
-  int bit_next_ = 0;
-};
-
-// The first byte after everything the table's rows (up to its end) cover, as far as their
-// Position, Bit Mode and Length can be read; 0 for an empty table.
-int first_unused_byte(const std::vector<knx::ObjectRow>& table);
-
 struct MergeResult {
   std::vector<knx::ObjectRow> table;  // the whole table after the import
   std::vector<ImportLine> lines;      // one per address of the file and per finding
@@ -131,7 +108,11 @@ struct MergeResult {
 // reset rows up to knx::kRowCount). `selected[i]` false leaves addresses[i] out (empty: all).
 // An address already in the table (its Dest/Group encodes to the same value) is skipped or has
 // its name and size updated; two of the same address in the file were already reported by the
-// reader. New objects go after the table's last row.
+// reader. New objects go after the table's last row. Each new object, and each updated one whose
+// size changed, takes the lowest free place of the data area that fits it (the places of the
+// table's enabled objects and of the objects placed before it being taken): a byte object the
+// lowest free bytes, a bit object the lowest free bits within one byte, packed into partly used
+// bytes.
 MergeResult merge_into_table(std::vector<knx::ObjectRow> table, const Addresses& data,
                              const ImportOptions& options, int max_num_byte,
                              const std::vector<bool>& selected = {});

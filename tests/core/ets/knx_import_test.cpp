@@ -2,6 +2,7 @@
 // addresses, re-import, capacity, and that what is imported passes the window's check.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -123,16 +124,73 @@ TEST(ImportMapping, BitSizedObjectsArePackedIntoBytes) {
                                               "Y 0 4 4 N", "Y 3 0 1 N", "Y 3 1 4 N"}));
 }
 
-TEST(ImportMapping, StartsAfterTheHighestByteOrWhereTheUserSays) {
-  std::vector<knx::ObjectRow> table = {existing_row("5/0/1", "10", "No", "4"),
-                                       existing_row("5/0/2", "30", "6", "4")};  // bits 6..9
-  ImportOptions o;
-  MergeResult m = merge_into_table(table, of({ga("6/0/1", "n", 9)}), o, 1439);
-  EXPECT_EQ(place(m.table[2]), "Y 32 No 2 N");
-  o.start_position = 100;
-  m = merge_into_table(table, of({ga("6/0/1", "n", 9)}), o, 1439);
-  EXPECT_EQ(place(m.table[2]), "Y 100 No 2 N");
+struct PlaceCase {
+  const char* name;
+  std::vector<knx::ObjectRow> table;
+  std::vector<GroupAddress> addresses;
+  std::optional<int> start;
+  int area_bytes;
+  std::vector<std::string> places;  // place() of each new row, "" when it was not added
+};
+
+knx::ObjectRow disabled(knx::ObjectRow r) {
+  r.enable = "N";
+  return r;
 }
+
+const std::vector<PlaceCase> kPlaceCases = {
+    {"byte objects take the lowest free bytes, gaps included",
+     {existing_row("5/0/1", "2", "No", "2"), existing_row("5/0/2", "8", "No", "1")},
+     {ga("6/0/1", "two", 9), ga("6/0/2", "four", 14), ga("6/0/3", "one", 5),
+      ga("6/0/4", "two more", 9)},
+     std::nullopt,
+     1439,
+     {"Y 0 No 2 N", "Y 4 No 4 N", "Y 9 No 1 N", "Y 10 No 2 N"}},
+    {"bit objects fill the free bits of a partly used byte, each within one byte",
+     {existing_row("5/0/1", "0", "No", "1"), existing_row("5/0/2", "1", "6", "4")},  // 1.6..2.1
+     {ga("6/0/1", "four bits", 3), ga("6/0/2", "two bits", 2), ga("6/0/3", "four more", 3),
+      ga("6/0/4", "one bit", 1)},
+     std::nullopt,
+     1439,
+     {"Y 1 0 4 N", "Y 1 4 2 N", "Y 2 2 4 N", "Y 2 6 1 N"}},
+    {"disabled objects take no place",
+     {disabled(existing_row("5/0/1", "0", "No", "4"))},
+     {ga("6/0/1", "a", 5)},
+     std::nullopt,
+     1439,
+     {"Y 0 No 1 N"}},
+    {"no place below the start the user gives",
+     {existing_row("5/0/1", "100", "No", "1")},
+     {ga("6/0/1", "byte", 5), ga("6/0/2", "bit", 1)},
+     100,
+     1439,
+     {"Y 101 No 1 N", "Y 102 0 1 N"}},
+    {"a full area below the start leaves no room",
+     {},
+     {ga("6/0/1", "a", 5), ga("6/0/2", "b", 1)},
+     3,
+     4,
+     {"Y 3 No 1 N", ""}},
+};
+
+class ImportPlaces : public ::testing::TestWithParam<PlaceCase> {};
+
+TEST_P(ImportPlaces, LowestFreePlaceThatFits) {
+  const PlaceCase& c = GetParam();
+  ImportOptions o;
+  o.start_position = c.start;
+  const MergeResult m = merge_into_table(c.table, of(c.addresses), o, c.area_bytes);
+  std::vector<std::string> places;
+  for (const ImportLine& line : m.lines) {
+    places.push_back(line.outcome == Outcome::Added
+                         ? place(m.table[static_cast<std::size_t>(line.row - 1)])
+                         : std::string());
+  }
+  EXPECT_EQ(places, c.places);
+}
+
+INSTANTIATE_TEST_SUITE_P(DataArea, ImportPlaces, ::testing::ValuesIn(kPlaceCases),
+                         case_name<PlaceCase>);
 
 TEST(ImportMapping, MnemonicWithPathAndWithoutLineBreaks) {
   GroupAddress a = ga("1/2/3", "Hall ceiling\r\non/off\tnow", 1);
@@ -231,6 +289,21 @@ TEST(ImportReimport, UpdateWithAnotherSizeMovesTheObject) {
   EXPECT_EQ(place(m.table[0]), "Y 2 No 4 N");
   EXPECT_EQ(m.first_changed, 1);
   EXPECT_EQ(m.last_changed, 1);
+
+  // Its old place is free for the new size, and for the objects after it.
+  const MergeResult smaller = merge_into_table(
+      {existing_row("1/2/3", "0", "No", "4"), existing_row("1/2/9", "4", "No", "1")},
+      of({ga("1/2/3", "now 2 bytes", 9), ga("1/2/4", "new", 9)}), o, 1439);
+  EXPECT_EQ(place(smaller.table[0]), "Y 0 No 2 N");
+  EXPECT_EQ(place(smaller.table[2]), "Y 2 No 2 N");
+
+  // An object that finds no room for its new size keeps its place: nothing is put over it.
+  const MergeResult no_room = merge_into_table(
+      {existing_row("1/2/3", "0", "No", "1"), existing_row("1/2/9", "1", "No", "1")},
+      of({ga("1/2/3", "now 4 bytes", 14), ga("1/2/4", "new", 5)}), o, 2);
+  EXPECT_EQ(no_room.lines[0].reason, Reason::NoRoom);
+  EXPECT_EQ(place(no_room.table[0]), "Y 0 No 1 N");
+  EXPECT_EQ(no_room.lines[1].reason, Reason::NoRoom);
 }
 
 TEST(ImportCapacity, RowsAndDataAreaReportByName) {
