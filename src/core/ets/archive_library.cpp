@@ -2,19 +2,26 @@
 
 #include <dlfcn.h>
 
-#include <initializer_list>
+#include <string>
 
 namespace orv::ets::detail {
 
 namespace {
 
-// The first of `names` (sonames, newest first) that loads; its handle is kept for the whole run.
-void* open_library(std::initializer_list<const char*> names, std::string& error) {
-  for (const char* name : names) {
-    if (void* handle = ::dlopen(name, RTLD_NOW | RTLD_LOCAL)) return handle;
-  }
+// The libraries the build compiled against, by their sonames (the build reads them from the
+// library files): another version may have another interface than the headers' function types.
+#ifndef ORVENDAL_LIBZIP_SONAME
+#error "the build names libzip's soname (ORVENDAL_LIBZIP_SONAME)"
+#endif
+#ifndef ORVENDAL_LIBCRYPTO_SONAME
+#error "the build names libcrypto's soname (ORVENDAL_LIBCRYPTO_SONAME)"
+#endif
+
+// The library `soname`; its handle is kept for the whole run.
+void* open_library(const char* soname, std::string& error) {
+  if (void* handle = ::dlopen(soname, RTLD_NOW | RTLD_LOCAL)) return handle;
   const char* why = ::dlerror();
-  error = std::string("cannot load ") + *names.begin() + ": " + (why ? why : "not found");
+  error = std::string("cannot load ") + soname + ": " + (why ? why : "not found");
   return nullptr;
 }
 
@@ -36,7 +43,7 @@ const ZipLibrary* zip_library(std::string& error) {
   static ZipLibrary lib;
   static const Loaded loaded = [] {
     Loaded l;
-    void* h = open_library({"libzip.so.5", "libzip.so.4"}, l.error);
+    void* h = open_library(ORVENDAL_LIBZIP_SONAME, l.error);
     if (h == nullptr) return l;
     l.ok = true;
 #define ORV_FIND(name) l.ok = l.ok && find(h, #name, lib.name, l.error);
@@ -55,7 +62,7 @@ const CryptoLibrary* crypto_library(std::string& error) {
   static CryptoLibrary lib;
   static const Loaded loaded = [] {
     Loaded l;
-    void* h = open_library({"libcrypto.so.3", "libcrypto.so.1.1"}, l.error);
+    void* h = open_library(ORVENDAL_LIBCRYPTO_SONAME, l.error);
     if (h == nullptr) return l;
     l.ok = true;
 #define ORV_FIND(name) l.ok = l.ok && find(h, #name, lib.name, l.error);

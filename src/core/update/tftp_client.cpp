@@ -9,6 +9,11 @@
 
 #if defined(__linux__)
 #include <dlfcn.h>
+// The libcurl the build compiled against, by its soname (the build reads it from the library
+// file): another version may have another interface than the headers' function types.
+#ifndef ORVENDAL_LIBCURL_SONAME
+#error "the build names libcurl's soname (ORVENDAL_LIBCURL_SONAME)"
+#endif
 #endif
 
 #include "core/update/updater_params.h"
@@ -33,10 +38,11 @@ const CurlApi& curl_api() {
   static const CurlApi api = [] {
     CurlApi a;
 #if defined(__linux__)
-    void* lib = ::dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+    void* lib = ::dlopen(ORVENDAL_LIBCURL_SONAME, RTLD_NOW | RTLD_LOCAL);
     if (!lib) {
       const char* why = ::dlerror();
-      a.error = std::string("cannot load libcurl (libcurl.so.4): ") + (why ? why : "not found");
+      a.error = std::string("cannot load libcurl (" ORVENDAL_LIBCURL_SONAME "): ") +
+                (why ? why : "not found");
       return a;
     }
     auto get = [lib, &a](auto& fn, const char* name) {
