@@ -12,6 +12,8 @@
 
 #include <string>
 
+#include "core/util/loaded_library.h"
+
 namespace orv::ets::detail {
 
 #define ORV_ZIP_FUNCTIONS(X)   \
@@ -41,15 +43,19 @@ namespace orv::ets::detail {
 
 // NOLINTNEXTLINE(bugprone-macro-parentheses): `name` declares a member, it cannot be parenthesised
 #define ORV_DECLARE_POINTER(name) decltype(&::name) name = nullptr;
+#define ORV_BIND(name) library.bind(name, #name);
 
 struct ZipLibrary {
   ORV_ZIP_FUNCTIONS(ORV_DECLARE_POINTER)
+  void bind(LoadedLibrary& library) { ORV_ZIP_FUNCTIONS(ORV_BIND) }
 };
 
 struct CryptoLibrary {
   ORV_CRYPTO_FUNCTIONS(ORV_DECLARE_POINTER)
+  void bind(LoadedLibrary& library) { ORV_CRYPTO_FUNCTIONS(ORV_BIND) }
 };
 
+#undef ORV_BIND
 #undef ORV_DECLARE_POINTER
 
 // The library, loaded at the first call (thread-safe); nullptr with `error` set when it cannot be

@@ -5,10 +5,8 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
-#include <type_traits>
 
 #if defined(__linux__)
-#include <dlfcn.h>
 // The libcurl the build compiled against, by its soname (the build reads it from the library
 // file): another version may have another interface than the headers' function types.
 #ifndef ORVENDAL_LIBCURL_SONAME
@@ -17,6 +15,7 @@
 #endif
 
 #include "core/update/updater_params.h"
+#include "core/util/loaded_library.h"
 
 namespace orv::updater {
 namespace {
@@ -38,23 +37,14 @@ const CurlApi& curl_api() {
   static const CurlApi api = [] {
     CurlApi a;
 #if defined(__linux__)
-    void* lib = ::dlopen(ORVENDAL_LIBCURL_SONAME, RTLD_NOW | RTLD_LOCAL);
-    if (!lib) {
-      const char* why = ::dlerror();
-      a.error = std::string("cannot load libcurl (" ORVENDAL_LIBCURL_SONAME "): ") +
-                (why ? why : "not found");
-      return a;
-    }
-    auto get = [lib, &a](auto& fn, const char* name) {
-      fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(::dlsym(lib, name));
-      if (!fn && a.error.empty()) a.error = std::string("libcurl lacks ") + name;
-    };
-    get(a.global_init, "curl_global_init");
-    get(a.easy_init, "curl_easy_init");
-    get(a.setopt, "curl_easy_setopt");
-    get(a.perform, "curl_easy_perform");
-    get(a.cleanup, "curl_easy_cleanup");
-    get(a.strerror, "curl_easy_strerror");
+    LoadedLibrary lib(ORVENDAL_LIBCURL_SONAME);
+    lib.bind(a.global_init, "curl_global_init");
+    lib.bind(a.easy_init, "curl_easy_init");
+    lib.bind(a.setopt, "curl_easy_setopt");
+    lib.bind(a.perform, "curl_easy_perform");
+    lib.bind(a.cleanup, "curl_easy_cleanup");
+    lib.bind(a.strerror, "curl_easy_strerror");
+    a.error = lib.error();
 #else
     a.global_init = &curl_global_init;
     a.easy_init = &curl_easy_init;
