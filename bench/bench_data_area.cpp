@@ -19,6 +19,7 @@
 #include "core/knx/knx_access.h"
 #include "core/modbus/modbus_access.h"
 #include "core/util/atomic_write.h"
+#include "ratio_reporter.h"
 
 namespace fs = std::filesystem;
 
@@ -89,34 +90,13 @@ void BuildDataArea(benchmark::State& state) {
 }
 BENCHMARK(BuildDataArea)->Unit(benchmark::kMicrosecond);
 
-// Keeps the CPU time per iteration of every benchmark for the ratio.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-        times[run.benchmark_name()] = run.GetAdjustedCPUTime();
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
+  orv::bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
-  const auto build = reporter.times.find("BuildDataArea");
-  const auto load = reporter.times.find("LoadDocuments");
-  if (build == reporter.times.end() || load == reporter.times.end() || load->second <= 0) return 0;
-  const double r = build->second / load->second;
-  std::printf("ratio %-32s = %.2f (target <= 0.5)%s\n", "BuildDataArea/LoadDocuments", r,
-              r <= 0.5 ? "" : "  MISSED");
-  return r <= 0.5 ? 0 : 2;
+  return reporter.report_ratio("BuildDataArea", "LoadDocuments", 0.5) ? 0 : 2;
 }

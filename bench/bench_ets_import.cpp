@@ -28,6 +28,7 @@
 
 #include "core/ets/group_addresses.h"
 #include "core/ets/knx_import.h"
+#include "ratio_reporter.h"
 #include "support/ets_fixtures.h"
 
 namespace {
@@ -111,20 +112,6 @@ BENCHMARK(ImportZipCrypto)->Unit(benchmark::kMillisecond);
 BENCHMARK(ImportAes)->Unit(benchmark::kMillisecond);
 BENCHMARK(KeyDerivation)->Unit(benchmark::kMillisecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-        times[run.benchmark_name()] = run.GetAdjustedCPUTime();
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -146,22 +133,14 @@ int main(int argc, char** argv) {
 #endif
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
+  orv::bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
 
   const auto& t = reporter.times;
   int status = 0;
-  const auto floor = t.find("ParseInstallation");
-  if (floor == t.end() || floor->second <= 0) return status;
   for (const char* name : {"ReadPlain", "ImportPlain", "ImportZipCrypto", "ImportAes"}) {
-    const auto it = t.find(name);
-    if (it == t.end()) continue;
-    const double r = it->second / floor->second;
-    const bool met = r <= 3.0;
-    std::printf("ratio %-34s = %.2f (target <= 3)%s\n",
-                (std::string(name) + "/ParseInstallation").c_str(), r, met ? "" : "  MISSED");
-    if (!met) status = 2;
+    if (!reporter.report_ratio(name, "ParseInstallation", 3.0)) status = 2;
   }
   if (const auto kd = t.find("KeyDerivation"); kd != t.end()) {
     std::printf("key derivation on its own (65536 rounds of HMAC-SHA256): %.1f ms\n", kd->second);

@@ -32,6 +32,7 @@
 #include "gui/knx_access_window.h"
 #include "gui/services.h"
 #include "gui/widgets/access_grid.h"
+#include "ratio_reporter.h"
 
 namespace {
 
@@ -172,22 +173,6 @@ void CheckAll1024(benchmark::State& state) {
 }
 BENCHMARK(CheckAll1024)->Unit(benchmark::kMillisecond);
 
-// Keeps the time per iteration of every benchmark for the ratios. A reporter of one's own is not
-// told --benchmark_color: it colours its table only on a terminal.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-        times[run.benchmark_name()] = run.GetAdjustedCPUTime();
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -195,16 +180,10 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
+  orv::bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
 
-  const auto& t = reporter.times;
-  const auto ratio = [&t](const char* a, const char* b) {
-    const auto x = t.find(a);
-    const auto y = t.find(b);
-    return x == t.end() || y == t.end() || y->second <= 0 ? -1.0 : x->second / y->second;
-  };
   // Each ratio, its target and whether the target is a strict bound ("below 1").
   struct Target {
     const char* measured;
@@ -218,13 +197,9 @@ int main(int argc, char** argv) {
                             {"Validate1024", "Show1024", 1.0, true}};
   int status = 0;
   for (const Target& target : targets) {
-    const double r = ratio(target.measured, target.base);
-    if (r < 0) continue;
-    const bool met = target.strict ? r < target.limit : r <= target.limit;
-    const std::string name = std::string(target.measured) + "/" + target.base;
-    std::printf("ratio %-22s = %.2f (target %s %g)%s\n", name.c_str(), r,
-                target.strict ? "<" : "<=", target.limit, met ? "" : "  MISSED");
-    if (!met) status = 2;
+    if (!reporter.report_ratio(target.measured, target.base, target.limit, target.strict)) {
+      status = 2;
+    }
   }
   return status;
 }

@@ -44,11 +44,25 @@ int usage_error(Io io, const CommandUsage& usage, const std::string& message) {
   return 2;
 }
 
-std::optional<int> usage_or_help(const CommandArgs& args, Io io, const CommandUsage& usage) {
+std::optional<int> parse_error_or_help(const CommandArgs& args, Io io, const CommandUsage& usage) {
   if (!args.error.empty()) return usage_error(io, usage, args.error);
   if (args.help) {
     io.out << usage.text;
     return 0;
+  }
+  return std::nullopt;
+}
+
+std::optional<int> usage_or_help(const CommandArgs& args, Io io, const CommandUsage& usage) {
+  if (const auto done = parse_error_or_help(args, io, usage)) return done;
+  if (!usage.second_operand.empty()) {
+    if (args.positional.size() == 2) return std::nullopt;
+    const std::string first(usage.operand);
+    const std::string second(usage.second_operand);
+    return usage_error(io, usage,
+                       args.positional.size() < 2
+                           ? first + " and " + second + " are needed"
+                           : "only one " + first + " and one " + second + " are taken");
   }
   if (args.positional.size() != 1) {
     const std::string operand(usage.operand);

@@ -26,18 +26,23 @@ ProductType product_type_option(const CommandArgs& args, ProductType build_type,
 // is not asked.
 char decimal_separator_option(const CommandArgs& args, std::string& error);
 
-// How a command names itself and its one operand in its messages.
+// How a command names itself and its operands in its messages.
 struct CommandUsage {
-  std::string_view name;     // "compile"
-  std::string_view text;     // the usage text, for --help and after a usage error
-  std::string_view operand;  // "DIR", "FILE"
+  std::string_view name;                 // "compile"
+  std::string_view text;                 // the usage text, for --help and after a usage error
+  std::string_view operand;              // "DIR", "FILE"
+  std::string_view second_operand = {};  // "DIR" for a command that takes two, else empty
 };
 
 // "orvendal-cli NAME: MESSAGE", a blank line and the usage text on io.err; returns 2.
 int usage_error(Io io, const CommandUsage& usage, const std::string& message);
 
-// The start every such command shares: words that do not parse, or not exactly one operand, are a
-// usage error (2); --help prints the usage (0). Nothing: the command goes on.
+// The start every command shares: words that do not parse are a usage error (2); --help prints
+// the usage (0). Nothing: the command goes on.
+std::optional<int> parse_error_or_help(const CommandArgs& args, Io io, const CommandUsage& usage);
+
+// parse_error_or_help, then the operands: not exactly one (or two, with a second operand) is a
+// usage error (2).
 std::optional<int> usage_or_help(const CommandArgs& args, Io io, const CommandUsage& usage);
 
 }  // namespace orv::cli

@@ -36,22 +36,13 @@ constexpr std::string_view kUsage =
     "exit status: 0 written, 1 the image was refused or a document could not be written,\n"
     "2 usage error or IMAGE cannot be read\n";
 
-constexpr CommandUsage kCommand{"decompile", kUsage, "IMAGE"};
+constexpr CommandUsage kCommand{"decompile", kUsage, "IMAGE", "DIR"};
 
 }  // namespace
 
 int cmd_decompile(const std::vector<std::string>& args, Io io) {
   const CommandArgs a = parse_command_args(args, {"--product-type"}, {"--force"});
-  if (!a.error.empty()) return usage_error(io, kCommand, a.error);
-  if (a.help) {
-    io.out << kUsage;
-    return 0;
-  }
-  if (a.positional.size() != 2) {
-    return usage_error(io, kCommand,
-                       a.positional.size() < 2 ? "IMAGE and DIR are needed"
-                                               : "only one IMAGE and one DIR are taken");
-  }
+  if (const auto done = usage_or_help(a, io, kCommand)) return *done;
   std::string error;
   const ProductType type = product_type_option(a, io.build_type, error);
   if (!error.empty()) return usage_error(io, kCommand, error);

@@ -61,7 +61,7 @@ constexpr std::string_view kUsage =
     "exit status: 0 something was imported, 1 nothing could be, 2 usage error, an unreadable\n"
     "file or document, a missing or wrong password\n";
 
-constexpr CommandUsage kCommand{"import-ets", kUsage, "FILE DIR"};
+constexpr CommandUsage kCommand{"import-ets", kUsage, "FILE", "DIR"};
 
 // A password read for the command: wiped when it goes.
 struct Password {
@@ -152,16 +152,7 @@ int cmd_import_ets(const std::vector<std::string>& args, Io io) {
                          {"--password-file F", "--source-address A", "--apci", "--priority",
                           "--start-position N", "--untyped", "--existing"},
                          {"--password-stdin", "--with-path", "--dry-run", "--json"});
-  if (!a.error.empty()) return usage_error(io, kCommand, a.error);
-  if (a.help) {
-    io.out << kUsage;
-    return 0;
-  }
-  if (a.positional.size() != 2) {
-    return usage_error(io, kCommand,
-                       a.positional.size() < 2 ? "FILE and DIR are needed"
-                                               : "only one FILE and one DIR are taken");
-  }
+  if (const auto done = usage_or_help(a, io, kCommand)) return *done;
   if (a.has("--password-file") && a.has("--password-stdin")) {
     return usage_error(io, kCommand, "give --password-file or --password-stdin, not both");
   }

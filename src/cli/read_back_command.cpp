@@ -40,11 +40,7 @@ constexpr CommandUsage kCommand{"read-back", kUsage, "FILE"};
 int cmd_read_back(const std::vector<std::string>& args, Io io) {
   const CommandArgs a =
       parse_command_args(args, {"--address", "--product-type", "-o", "--output"}, {});
-  if (!a.error.empty()) return usage_error(io, kCommand, a.error);
-  if (a.help) {
-    io.out << kUsage;
-    return 0;
-  }
+  if (const auto done = parse_error_or_help(a, io, kCommand)) return *done;
   if (!a.positional.empty()) return usage_error(io, kCommand, "no operand is taken; -o names FILE");
   if (a.has("-o") && a.has("--output")) return usage_error(io, kCommand, "-o is given twice");
   const std::string* address_text = a.value("--address");

@@ -30,11 +30,7 @@ constexpr CommandUsage kCommand{"texts", kUsage, ""};
 
 int cmd_texts(const std::vector<std::string>& args, Io io) {
   const CommandArgs a = parse_command_args(args, {"--language NAME"}, {});
-  if (!a.error.empty()) return usage_error(io, kCommand, a.error);
-  if (a.help) {
-    io.out << kUsage;
-    return 0;
-  }
+  if (const auto done = parse_error_or_help(a, io, kCommand)) return *done;
   if (!a.positional.empty()) {
     return usage_error(io, kCommand, "unexpected argument \"" + a.positional.front() + "\"");
   }

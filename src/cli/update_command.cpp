@@ -147,11 +147,7 @@ int cmd_update(const std::vector<std::string>& args, Io io) {
   const CommandArgs a = parse_command_args(
       args, {"--address", "--product-type", "--fleet", "--jobs", "--log", "--resume"},
       {"--no-firmware", "--no-config", "--no-read-back"});
-  if (!a.error.empty()) return usage_error(io, kCommand, a.error);
-  if (a.help) {
-    io.out << kUsage;
-    return 0;
-  }
+  if (const auto done = parse_error_or_help(a, io, kCommand)) return *done;
   if (a.has("--fleet")) {
     for (const char* single :
          {"--address", "--no-firmware", "--no-config", "--no-read-back", "--product-type"}) {

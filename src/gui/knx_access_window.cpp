@@ -77,12 +77,7 @@ void TFKNXAccess::FormCreate() {
 
   ACG_KNX_in_Write = new AccessGrid(kRowCount, grid_kinds(), this);
   ACG_KNX_in_Write->setObjectName(QStringLiteral("ACG_KNX_in_Write"));
-  const DataAreaPane pane = add_data_area_view(f.body, ACG_KNX_in_Write);
-  DataArea_View = pane.view;
-  L_Data_Area = pane.title;
-  Btn_AssignPositions = add_pane_button(pane.buttons, "Btn_AssignPositions");
-  Btn_ExportCsv = add_pane_button(pane.buttons, "Btn_ExportCsv");
-  Btn_ImportCsv = add_pane_button(pane.buttons, "Btn_ImportCsv");
+  static_cast<DataAreaControls&>(*this) = add_data_area_view(f.body, ACG_KNX_in_Write);
   setTabOrder(ACG_KNX_in_Write, Btn_DelRow);
 
   AccessGridModel* model = ACG_KNX_in_Write->grid_model();
@@ -399,12 +394,8 @@ void TFKNXAccess::Set_Lang() {
   set_grid_texts(ctx_, ACG_KNX_in_Write, knx::ColEnable);
   set_check_texts(*this, ctx_);
   set_grid_command_texts(*this, ctx_, ACG_KNX_in_Write);
-  Btn_AssignPositions->setText(ctx_.text(1701));
-  Btn_ExportCsv->setText(ctx_.text(1702));
-  Btn_ImportCsv->setText(ctx_.text(1703));
+  set_data_area_texts(*this, ctx_);
   assign_action_->setText(ctx_.text(1701));
-  DataArea_View->set_free_text(ctx_.text(1846));
-  L_Data_Area->setText(ctx_.text(1700));
   DataArea_View->setToolTip(QString());
   refresh_data_area();
 }

@@ -25,7 +25,10 @@ namespace orv::gui {
 class AccessGrid;
 class Prompter;
 
-class TFKNXAccess : public QDialog, public LanguageAware, public GridWindowControls {
+class TFKNXAccess : public QDialog,
+                    public LanguageAware,
+                    public GridWindowControls,
+                    public DataAreaControls {
   Q_OBJECT
 
  public:
@@ -82,13 +85,8 @@ class TFKNXAccess : public QDialog, public LanguageAware, public GridWindowContr
   int Num_Byte_Read_InPROFI = 1438;
   int Num_Byte_Write_OutPROFI = 1438;
 
-  // ---- controls (member name == objectName; the frame's are GridWindowControls) -------------
+  // ---- controls (member name == objectName; the frame's and the Data Area pane's in the bases) --
   AccessGrid* ACG_KNX_in_Write = nullptr;
-  DataAreaView* DataArea_View = nullptr;
-  QLabel* L_Data_Area = nullptr;
-  QPushButton* Btn_AssignPositions = nullptr;
-  QPushButton* Btn_ExportCsv = nullptr;
-  QPushButton* Btn_ImportCsv = nullptr;
   QPushButton* Btn_ImportEts = nullptr;
   // The import's questions (file, password, preview); the tests answer them.
   EtsImportHooks ets_import_hooks;

@@ -82,12 +82,7 @@ ModbusAccessWindow::ModbusAccessWindow(AppContext& ctx, ModbusMaster master,
   TS_Modbus_Write->setObjectName(QStringLiteral("TS_Modbus_Write"));
   PageControl1->addTab(TS_Modbus_Read, QString());
   PageControl1->addTab(TS_Modbus_Write, QString());
-  const DataAreaPane pane = add_data_area_view(f.body, PageControl1);
-  DataArea_View = pane.view;
-  L_Data_Area = pane.title;
-  Btn_AssignPositions = add_pane_button(pane.buttons, "Btn_AssignPositions");
-  Btn_ExportCsv = add_pane_button(pane.buttons, "Btn_ExportCsv");
-  Btn_ImportCsv = add_pane_button(pane.buttons, "Btn_ImportCsv");
+  static_cast<DataAreaControls&>(*this) = add_data_area_view(f.body, PageControl1);
   ACG_Modbus_Read = make_grid(ModbusList::Read, TS_Modbus_Read);
   ACG_Modbus_Read->setObjectName(QStringLiteral("ACG_Modbus_Read"));
   ACG_Modbus_Write = make_grid(ModbusList::Write, TS_Modbus_Write);
@@ -466,13 +461,9 @@ void ModbusAccessWindow::Set_Lang() {
     set_check_texts(*this, ctx_);
     set_grid_command_texts(*this, ctx_, grid);
   }
-  Btn_AssignPositions->setText(ctx_.text(1701));
-  Btn_ExportCsv->setText(ctx_.text(1702));
-  Btn_ImportCsv->setText(ctx_.text(1703));
+  set_data_area_texts(*this, ctx_);
   for (QAction* assign : assign_actions_)
     assign->setText(ctx_.text(1701));
-  DataArea_View->set_free_text(ctx_.text(1846));
-  L_Data_Area->setText(ctx_.text(1700));
   refresh_data_area();
   // The grid and the Data Area view beside it.
   const int grid = std::max(ACG_Modbus_Read->needed_width(), ACG_Modbus_Write->needed_width()) +

@@ -39,7 +39,10 @@ struct ModbusWindowTexts {
   int delete_question;
 };
 
-class ModbusAccessWindow : public QDialog, public LanguageAware, public GridWindowControls {
+class ModbusAccessWindow : public QDialog,
+                           public LanguageAware,
+                           public GridWindowControls,
+                           public DataAreaControls {
   Q_OBJECT
 
  public:
@@ -88,17 +91,12 @@ class ModbusAccessWindow : public QDialog, public LanguageAware, public GridWind
   int NByte_OUT = kModbusDataAreaBytes;
   CopyMarks Copy_Marks;  // Do_Copy_In_Read, Do_Copy_In_Write
 
-  // ---- controls (member name == objectName; the frame's are GridWindowControls) -------------
+  // ---- controls (member name == objectName; the frame's and the Data Area pane's in the bases) --
   QTabWidget* PageControl1 = nullptr;
   QWidget* TS_Modbus_Read = nullptr;
   QWidget* TS_Modbus_Write = nullptr;
   AccessGrid* ACG_Modbus_Read = nullptr;
   AccessGrid* ACG_Modbus_Write = nullptr;
-  DataAreaView* DataArea_View = nullptr;
-  QLabel* L_Data_Area = nullptr;
-  QPushButton* Btn_AssignPositions = nullptr;
-  QPushButton* Btn_ExportCsv = nullptr;
-  QPushButton* Btn_ImportCsv = nullptr;
 
  protected:
   // `object_name` is the form's name ("FSetAccess"); `width` its client width.

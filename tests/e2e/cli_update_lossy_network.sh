@@ -17,8 +17,7 @@ stop_simulator
 
 [ "$rc" -eq 0 ] || fail "orvendal-cli update ended with $rc"
 [ -s "$CONF/bin/bank.bin" ] || fail "the folder was not compiled into bin/bank.bin"
-flash_holds "$ORV_BIN/MASTER/FWK-04.sim" $((0x8000)) || fail "the firmware is not at 0x8000"
-flash_holds "$CONF/bin/bank.bin" $((0x62000)) || fail "bank.bin is not at 0x62000"
+expect_updated_type4 "$ORV_BIN/MASTER/FWK-04.sim"
 expect_in "$WORK/update.log" "read-back identical"
 expect_in "$WORK/update.log" "$ADDRESS: updated in"
 grep -Eq 'received, [1-9][0-9]* dropped and [1-9][0-9]* duplicated' "$WORK/simulator.log" \

@@ -103,6 +103,13 @@ flash_holds() {
   cmp -i "0:$offset" -n "$(stat -c %s "$file")" "$file" "$WORK/flash.bin" >/dev/null 2>&1
 }
 
+# A type 4 gateway updated in full: FIRMWARE at 0x8000 and the configuration's bank.bin at 0x62000.
+expect_updated_type4() {
+  local firmware=$1
+  flash_holds "$firmware" $((0x8000)) || fail "the firmware is not at 0x8000"
+  flash_holds "$CONF/bin/bank.bin" $((0x62000)) || fail "bank.bin is not at 0x62000"
+}
+
 expect_in() {
   local file=$1 text=$2
   grep -qF -- "$text" "$file" || fail "\"$text\" not found in $(basename "$file")"

@@ -23,7 +23,6 @@ start_simulator "$ADDRESS"
 run_updater
 stop_simulator
 [ "$UPDATER_RC" -eq 0 ] || fail "the updater ended with $UPDATER_RC"
-flash_holds "$WORK/prog/MASTER/FWK-04.sim" $((0x8000)) || fail "the firmware is not at 0x8000"
-flash_holds "$CONF/bin/bank.bin" $((0x62000)) || fail "bank.bin is not at 0x62000"
+expect_updated_type4 "$WORK/prog/MASTER/FWK-04.sim"
 expect_in "$WORK/updater.log" "Update completed."
 [ "$(snapshot)" = "$before" ] || fail "the program folder changed"

@@ -12,8 +12,7 @@ run_updater
 stop_simulator
 
 [ "$UPDATER_RC" -eq 0 ] || fail "the updater ended with $UPDATER_RC"
-flash_holds "$WORK/prog/MASTER/FWK-04.sim" $((0x8000)) || fail "the firmware is not at 0x8000"
-flash_holds "$CONF/bin/bank.bin" $((0x62000)) || fail "bank.bin is not at 0x62000"
+expect_updated_type4 "$WORK/prog/MASTER/FWK-04.sim"
 # Faults really happened.
 grep -Eq 'received, [1-9][0-9]* dropped and [1-9][0-9]* duplicated' "$WORK/simulator.log" \
   || fail "no datagram was dropped and duplicated"

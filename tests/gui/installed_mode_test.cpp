@@ -7,7 +7,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <filesystem>
-#include <set>
 
 #include "core/settings/settings.h"
 #include "core/update/updater_params.h"
@@ -20,17 +19,11 @@
 
 using namespace orv;
 using namespace orv::gui;
+using orv::gui::test::paths_under;
 using orv::gui::test::TestShell;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::set<fs::path> tree(const fs::path& root) {
-  std::set<fs::path> paths;
-  for (const auto& entry : fs::recursive_directory_iterator(root))
-    paths.insert(entry.path());
-  return paths;
-}
 
 void set_writable(const fs::path& folder, bool writable) {
   const auto write = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
@@ -63,7 +56,7 @@ class InstalledModeTest : public QObject {
       return s;
     }()));
     set_writable(shell.program(), false);
-    const auto before = tree(shell.program());
+    const auto before = paths_under(shell.program());
 
     shell.start();
     shell.main().show();
@@ -94,7 +87,7 @@ class InstalledModeTest : public QObject {
     QCOMPARE(saved.Conf_Name, std::string("Plant A"));
     QCOMPARE(saved.Current_Language, std::string("Italiano"));
 
-    QVERIFY(tree(shell.program()) == before);
+    QVERIFY(paths_under(shell.program()) == before);
     set_writable(shell.program(), true);
   }
 
@@ -103,7 +96,7 @@ class InstalledModeTest : public QObject {
     const fs::path data = fs::path(data_home_->path().toStdString()) / "Orvendal";
     rig.shell.ctx.folders = installed_folders_for(rig.shell.program(), data);
     create_program_folders(rig.shell.ctx.folders);
-    const auto before = tree(rig.shell.program());
+    const auto before = paths_under(rig.shell.program());
     rig.reach_options_page();
     QTest::mouseClick(rig.window->Btn_Update, Qt::LeftButton);
 
@@ -115,7 +108,7 @@ class InstalledModeTest : public QObject {
     QCOMPARE(rig.starter.starts.size(), std::size_t(1));
     QCOMPARE(rig.starter.starts[0].program,
              QString::fromStdString((rig.shell.program() / "Ethernet_Update").string()));
-    QVERIFY(tree(rig.shell.program()) == before);
+    QVERIFY(paths_under(rig.shell.program()) == before);
   }
 
  private:

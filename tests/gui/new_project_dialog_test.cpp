@@ -5,7 +5,6 @@
 #include <QPushButton>
 #include <QTest>
 #include <filesystem>
-#include <set>
 
 #include "gui/main_window.h"
 #include "gui/new_project_dialog.h"
@@ -13,20 +12,9 @@
 
 using namespace orv;
 using namespace orv::gui;
+using orv::gui::test::paths_under;
 using orv::gui::test::TestShell;
 namespace fs = std::filesystem;
-
-namespace {
-
-// Every path below the program folder, to prove a refusal created nothing anywhere.
-std::set<fs::path> tree(const fs::path& root) {
-  std::set<fs::path> paths;
-  for (const auto& entry : fs::recursive_directory_iterator(root))
-    paths.insert(entry.path());
-  return paths;
-}
-
-}  // namespace
 
 class NewProjectDialogTest : public QObject {
   Q_OBJECT
@@ -57,7 +45,7 @@ class NewProjectDialogTest : public QObject {
     shell.start();
     TFNew_Project* dialog = shell.windows->FNew_Project;
     dialog->show();
-    const auto before = tree(shell.program());
+    const auto before = paths_under(shell.program());
 
     QTest::keyClicks(dialog->E_New_Proj, name);
     QTest::mouseClick(dialog->Btn_OK, Qt::LeftButton);
@@ -66,7 +54,7 @@ class NewProjectDialogTest : public QObject {
     QVERIFY(dialog->isVisible());
     QVERIFY(!shell.ctx.has_configuration());
     QCOMPARE(shell.ctx.settings.Conf_Name, std::string());
-    QVERIFY(tree(shell.program()) == before);
+    QVERIFY(paths_under(shell.program()) == before);
   }
 
   void createsTheFolderWithBinAndMakesItActive() {

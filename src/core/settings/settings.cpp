@@ -38,26 +38,27 @@ std::optional<std::string> element_text(const pugi::xml_node& root, const char* 
   return std::string(node.child_value());
 }
 
-}  // namespace
-
-ProgramFolders folders_for(const std::filesystem::path& program_folder) {
-  ProgramFolders f;
-  f.program = program_folder;
-  f.master = program_folder / "MASTER";
-  f.projects = program_folder / "PROJECTS";
-  f.language = program_folder / "LANGUAGE";
-  f.data = program_folder;
-  return f;
-}
-
-ProgramFolders installed_folders_for(const std::filesystem::path& program_folder,
-                                     const std::filesystem::path& data_folder) {
+// MASTER beside the program; the configurations and the user's language files in `data_folder`.
+ProgramFolders folders_with_data(const std::filesystem::path& program_folder,
+                                 const std::filesystem::path& data_folder) {
   ProgramFolders f;
   f.program = program_folder;
   f.master = program_folder / "MASTER";
   f.projects = data_folder / "PROJECTS";
   f.language = data_folder / "LANGUAGE";
   f.data = data_folder;
+  return f;
+}
+
+}  // namespace
+
+ProgramFolders folders_for(const std::filesystem::path& program_folder) {
+  return folders_with_data(program_folder, program_folder);
+}
+
+ProgramFolders installed_folders_for(const std::filesystem::path& program_folder,
+                                     const std::filesystem::path& data_folder) {
+  ProgramFolders f = folders_with_data(program_folder, data_folder);
   f.installed_language = program_folder / "LANGUAGE";
   return f;
 }

@@ -213,6 +213,9 @@ bool DataAreaView::event(QEvent* event) {
   return QWidget::event(event);
 }
 
+namespace {
+
+// A new button at the end of the row `row`.
 QPushButton* add_pane_button(QWidget* row, const char* name) {
   auto* button = new QPushButton(row);
   button->setObjectName(QString::fromLatin1(name));
@@ -221,7 +224,9 @@ QPushButton* add_pane_button(QWidget* row, const char* name) {
   return button;
 }
 
-DataAreaPane add_data_area_view(QVBoxLayout* body, QWidget* table) {
+}  // namespace
+
+DataAreaControls add_data_area_view(QVBoxLayout* body, QWidget* table) {
   auto* splitter = new QSplitter(Qt::Horizontal, body->parentWidget());
   splitter->setObjectName(QStringLiteral("SP_Data_Area"));
   splitter->setChildrenCollapsible(true);
@@ -255,7 +260,21 @@ DataAreaPane add_data_area_view(QVBoxLayout* body, QWidget* table) {
   // The view's whole width where the window has room; the table takes the rest.
   splitter->setSizes({1000, view->sizeHint().width() + 24});
   body->addWidget(splitter);
-  return {view, buttons, title};
+  DataAreaControls controls;
+  controls.DataArea_View = view;
+  controls.L_Data_Area = title;
+  controls.Btn_AssignPositions = add_pane_button(buttons, "Btn_AssignPositions");
+  controls.Btn_ExportCsv = add_pane_button(buttons, "Btn_ExportCsv");
+  controls.Btn_ImportCsv = add_pane_button(buttons, "Btn_ImportCsv");
+  return controls;
+}
+
+void set_data_area_texts(const DataAreaControls& controls, const AppContext& ctx) {
+  controls.Btn_AssignPositions->setText(ctx.text(1701));
+  controls.Btn_ExportCsv->setText(ctx.text(1702));
+  controls.Btn_ImportCsv->setText(ctx.text(1703));
+  controls.DataArea_View->set_free_text(ctx.text(1846));
+  controls.L_Data_Area->setText(ctx.text(1700));
 }
 
 void link_grid_and_view(AccessGrid* grid, DataAreaView* view,

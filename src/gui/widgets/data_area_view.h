@@ -89,17 +89,22 @@ class DataAreaView : public QWidget {
   QString free_text_ = QStringLiteral("Free");
 };
 
-// Puts `table` and a new view side by side into `body`: a splitter whose right pane has a row for
-// the view's buttons over the view (in a scroll area, objectName "DataAreaView").
-struct DataAreaPane {
-  DataAreaView* view = nullptr;
-  QWidget* buttons = nullptr;  // a row: add_pane_button
-  QLabel* title = nullptr;     // "Data Area", first in the row
+// The controls of the pane beside an access table (member name == objectName), shared by the KNX
+// and Modbus windows.
+struct DataAreaControls {
+  DataAreaView* DataArea_View = nullptr;
+  QLabel* L_Data_Area = nullptr;  // "Data Area", first in the row of buttons
+  QPushButton* Btn_AssignPositions = nullptr;
+  QPushButton* Btn_ExportCsv = nullptr;
+  QPushButton* Btn_ImportCsv = nullptr;
 };
-DataAreaPane add_data_area_view(QVBoxLayout* body, QWidget* table);
 
-// A new button at the end of the row `row`.
-QPushButton* add_pane_button(QWidget* row, const char* name);
+// Puts `table` and a new view side by side into `body`: a splitter whose right pane has a row of
+// the title and the buttons over the view (in a scroll area, objectName "DataAreaView").
+DataAreaControls add_data_area_view(QVBoxLayout* body, QWidget* table);
+
+// The pane's texts in the window's language.
+void set_data_area_texts(const DataAreaControls& controls, const AppContext& ctx);
 
 // Wires `grid` to `view`: `refresh` runs after every change of the grid's cells (an edit, a paste,
 // a row command, undo, a loading); a click on a range selects its row; the grid's selected rows

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "gui/app_context.h"
@@ -102,5 +103,13 @@ class TestShell {
   AppContext ctx;
   std::unique_ptr<WindowSet> windows;
 };
+
+// Every path below `root`, to prove that a window created, removed or renamed nothing there.
+inline std::set<std::filesystem::path> paths_under(const std::filesystem::path& root) {
+  std::set<std::filesystem::path> paths;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
+    paths.insert(entry.path());
+  return paths;
+}
 
 }  // namespace orv::gui::test
