@@ -24,6 +24,10 @@ struct ParsedAddress {
 // ranges; anything else bad.
 ParsedAddress parse_address(std::string_view text);
 
+// What a reader reports for a row whose address text is a range or bad (`line`: the CSV line, 0
+// for the other formats).
+Skipped not_an_address(const ParsedAddress& parsed, std::string name, std::string text, int line);
+
 // The prefixes that name the ranges holding an address: "1" and "1/2" for 1/2/3, "1" for 1/515,
 // none for a free address.
 std::vector<std::string> range_prefixes(std::string_view address);

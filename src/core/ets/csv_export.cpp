@@ -176,14 +176,9 @@ Addresses read_csv_export(std::string_view bytes) {
     const std::string address = address_of(rec, layout);
     const detail::ParsedAddress parsed = detail::parse_address(address);
     if (parsed.kind != detail::ParsedAddress::Address) {
-      Skipped s;
-      s.reason =
-          parsed.kind == detail::ParsedAddress::Range ? SkipReason::Range : SkipReason::BadAddress;
-      s.what = name;
-      s.detail = std::string(trim(address));
-      s.line = rec.line;
       if (parsed.kind == detail::ParsedAddress::Range) ranges.emplace(parsed.prefix, name);
-      out.skipped.push_back(std::move(s));
+      out.skipped.push_back(
+          detail::not_an_address(parsed, name, std::string(trim(address)), rec.line));
       continue;
     }
     if (!style_known) {

@@ -166,6 +166,15 @@ void drop_duplicates(Addresses& data) {
 
 namespace detail {
 
+Skipped not_an_address(const ParsedAddress& parsed, std::string name, std::string text, int line) {
+  Skipped s;
+  s.reason = parsed.kind == ParsedAddress::Range ? SkipReason::Range : SkipReason::BadAddress;
+  s.what = std::move(name);
+  s.detail = std::move(text);
+  s.line = line;
+  return s;
+}
+
 ParsedAddress parse_address(std::string_view text) {
   ParsedAddress p;
   const std::vector<std::string_view> raw = split(trim(text), '/');

@@ -47,12 +47,7 @@ struct Walk {
     const char* text = node.attribute("Address").as_string();
     const detail::ParsedAddress parsed = detail::parse_address(text);
     if (parsed.kind != detail::ParsedAddress::Address) {
-      Skipped s;
-      s.reason =
-          parsed.kind == detail::ParsedAddress::Range ? SkipReason::Range : SkipReason::BadAddress;
-      s.what = name;
-      s.detail = text;
-      out.skipped.push_back(std::move(s));
+      out.skipped.push_back(detail::not_an_address(parsed, name, text, 0));
       return;
     }
     if (!style_known) {
