@@ -1,5 +1,8 @@
 #include "cli/command_args.h"
 
+#include "core/settings/settings.h"
+#include "core/text/text_table.h"
+
 namespace orv::cli {
 
 std::optional<ProductType> parse_product_type(std::string_view text) {
@@ -71,6 +74,23 @@ std::optional<int> usage_or_help(const CommandArgs& args, Io io, const CommandUs
         args.positional.empty() ? operand + " is missing" : "only one " + operand + " is taken");
   }
   return std::nullopt;
+}
+
+std::string apply_language_option(TextTable& table, const std::string& name) {
+  const ProgramFolders folders = locate_folders(running_program_folder());
+  std::string current = name;
+  switch (apply_language(table, folders.languages(), current)) {
+    case LanguageLoad::Loaded:
+      return {};
+    case LanguageLoad::NotFound:
+      // The loader falls back to English; only English itself may be absent as a file.
+      if (name == kDefaultLanguage) return {};
+      return "no language file \"" + name + ".lng\" in " + language_folders_text(folders);
+    case LanguageLoad::Unreadable:
+      break;
+  }
+  return "the language file \"" + name + ".lng\" in " + language_folders_text(folders) +
+         " cannot be read as text";
 }
 
 }  // namespace orv::cli

@@ -10,6 +10,10 @@
 #include "core/product/product.h"
 #include "core/util/command_line.h"
 
+namespace orv {
+class TextTable;
+}
+
 namespace orv::cli {
 
 // "1", "2", "3", "4", "1001" or "1003" exactly; nothing for any other text.
@@ -44,5 +48,10 @@ std::optional<int> parse_error_or_help(const CommandArgs& args, Io io, const Com
 // parse_error_or_help, then the operands: not exactly one (or two, with a second operand) is a
 // usage error (2).
 std::optional<int> usage_or_help(const CommandArgs& args, Io io, const CommandUsage& usage);
+
+// Applies LANGUAGE/NAME.lng of the program's language folders to `table`, as the configurator
+// loads it (`--language NAME`). Empty when it applied (or NAME is the built-in English without a
+// file); else why not, for the command's error line.
+std::string apply_language_option(TextTable& table, const std::string& name);
 
 }  // namespace orv::cli

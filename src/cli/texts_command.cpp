@@ -38,23 +38,9 @@ int cmd_texts(const std::vector<std::string>& args, Io io) {
 
   TextTable table;
   if (language != nullptr) {
-    const ProgramFolders folders = locate_folders(running_program_folder());
-    std::string current = *language;
-    switch (apply_language(table, folders.languages(), current)) {
-      case LanguageLoad::Loaded:
-        break;
-      case LanguageLoad::NotFound:
-        // The loader falls back to English; only English itself may be absent as a file.
-        if (*language != kDefaultLanguage) {
-          io.err << "orvendal-cli texts: no language file \"" << *language << ".lng\" in "
-                 << language_folders_text(folders) << "\n";
-          return 1;
-        }
-        break;
-      case LanguageLoad::Unreadable:
-        io.err << "orvendal-cli texts: the language file \"" << *language << ".lng\" in "
-               << language_folders_text(folders) << " cannot be read as text\n";
-        return 1;
+    if (const std::string why = apply_language_option(table, *language); !why.empty()) {
+      io.err << "orvendal-cli texts: " << why << "\n";
+      return 1;
     }
   }
 

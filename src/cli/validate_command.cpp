@@ -111,18 +111,8 @@ int cmd_validate(const std::vector<std::string>& args, Io io) {
       return usage_error(io, kCommand,
                          "--language takes a language name, not \"" + *language + "\"");
     }
-    const ProgramFolders folders = locate_folders(running_program_folder());
-    const std::string folder = language_folders_text(folders);
-    std::string current = *language;
-    const LanguageLoad load = apply_language(texts, folders.languages(), current);
-    if (load == LanguageLoad::NotFound && *language != kDefaultLanguage) {
-      io.err << "orvendal-cli validate: no language file \"" << *language << ".lng\" in " << folder
-             << "\n";
-      return 2;
-    }
-    if (load == LanguageLoad::Unreadable) {
-      io.err << "orvendal-cli validate: the language file \"" << *language << ".lng\" in " << folder
-             << " cannot be read as text\n";
+    if (const std::string why = apply_language_option(texts, *language); !why.empty()) {
+      io.err << "orvendal-cli validate: " << why << "\n";
       return 2;
     }
   }
