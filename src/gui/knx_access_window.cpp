@@ -342,11 +342,8 @@ void TFKNXAccess::refresh_data_area() {
     ranges.push_back(
         {item.ref.row, item.bits, item.bit_mode, item_tooltip(ctx_, item, addresses, 236)});
   }
-  std::vector<area::BitRange> hatched;
-  for (const area::Finding& f : area_.findings) {
-    if (f.warning()) hatched.push_back(f.bits);
-  }
-  DataArea_View->set_area(Max_Num_Byte, std::move(ranges), std::move(hatched));
+  DataArea_View->set_area(area_.area_bytes(area::Table::Knx), std::move(ranges),
+                          area_.warned_bits(area::Table::Knx));
 }
 
 void TFKNXAccess::Btn_AssignPositionsClick() {

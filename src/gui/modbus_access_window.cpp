@@ -340,11 +340,7 @@ void ModbusAccessWindow::refresh_data_area() {
     ranges.push_back({item.ref.row, item.bits, item.bit_mode,
                       item_tooltip(ctx_, item, addresses, texts_.tab_read)});
   }
-  std::vector<area::BitRange> hatched;
-  for (const area::Finding& f : area_.findings) {
-    if (f.warning() && f.a.table == shown) hatched.push_back(f.bits);
-  }
-  DataArea_View->set_area(write ? NByte_OUT : NByte_IN, std::move(ranges), std::move(hatched));
+  DataArea_View->set_area(area_.area_bytes(shown), std::move(ranges), area_.warned_bits(shown));
   DataArea_View->set_selected_rows(selected_grid_rows(grid));
 }
 

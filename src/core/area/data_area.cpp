@@ -240,6 +240,14 @@ std::size_t DataArea::warning_count() const {
                                                 [](const Finding& f) { return f.warning(); }));
 }
 
+std::vector<BitRange> DataArea::warned_bits(Table table) const {
+  std::vector<BitRange> bits;
+  for (const Finding& f : findings) {
+    if (f.warning() && f.a.table == table) bits.push_back(f.bits);
+  }
+  return bits;
+}
+
 DataArea build_data_area(const Sources& s) {
   DataArea area;
   area.areas.push_back({Table::Knx, s.knx_area_bytes});

@@ -90,6 +90,8 @@ struct DataArea {
 
   int area_bytes(Table table) const;
   std::size_t warning_count() const;
+  // The bits of the warnings in `table` (what a view hatches).
+  std::vector<BitRange> warned_bits(Table table) const;
 };
 
 // What the model is built from: the rows as the windows hold them (row 1 first). `modbus` is
