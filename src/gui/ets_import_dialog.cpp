@@ -215,10 +215,7 @@ void TFEtsImport::build_tree() {
   for (const ets::Skipped& s : data_.skipped) {
     if (s.reason == ets::SkipReason::Range) continue;
     QString line = one_line(s.what) + QStringLiteral(": ");
-    line += ctx_.text(
-        ets::reason_text(s.reason == ets::SkipReason::BadAddress  ? ets::Reason::BadAddress
-                         : s.reason == ets::SkipReason::Duplicate ? ets::Reason::Duplicate
-                                                                  : ets::Reason::Unreadable));
+    line += ctx_.text(ets::reason_text(ets::reason_of(s.reason)));
     QStringList where;
     if (!s.detail.empty()) where << qs(s.detail);
     if (s.line > 0) where << ctx_.text(1865) + QString::number(s.line);

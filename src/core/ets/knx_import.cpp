@@ -144,6 +144,8 @@ bool holds_data(const knx::ObjectRow& row) {
   return false;
 }
 
+}  // namespace
+
 Reason reason_of(SkipReason r) {
   switch (r) {
     case SkipReason::Range:
@@ -157,8 +159,6 @@ Reason reason_of(SkipReason r) {
   }
   return Reason::Unreadable;
 }
-
-}  // namespace
 
 DatapointSize datapoint_size(int main) {
   struct Entry {

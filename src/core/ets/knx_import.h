@@ -80,6 +80,8 @@ enum class Reason {
   DisabledUntyped,  // imported disabled, Length to be completed by hand
 };
 
+// The reason a reader's skipped row is reported with.
+Reason reason_of(SkipReason reason);
 // The text number of a reason (texts 1728 to 1740); 0 for Reason::None.
 int reason_text(Reason reason);
 // The text number of an outcome: "added" 1725, "updated" 1726, "skipped" 1727.
