@@ -159,7 +159,6 @@ Addresses read_csv_export(std::string_view bytes) {
   }
 
   detail::RangeNames ranges;
-  bool style_known = false;
   for (std::size_t r = first; r < records.size(); ++r) {
     const Record& rec = records[r];
     const std::string name = name_of(rec, layout);
@@ -181,19 +180,11 @@ Addresses read_csv_export(std::string_view bytes) {
           detail::not_an_address(parsed, name, std::string(trim(address)), rec.line));
       continue;
     }
-    if (!style_known) {
-      out.style = parsed.style;
-      style_known = true;
-    }
-    GroupAddress a;
-    a.address = parsed.text;
-    a.value = parsed.value;
-    a.name = name;
+    GroupAddress& a = detail::add_address(out, parsed, name);
     a.description = field(rec, layout.description);
     a.datapoint = parse_datapoint(field(rec, layout.datapoint));
     a.secured = same_name(field(rec, layout.security), "on");
     a.line = rec.line;
-    out.addresses.push_back(std::move(a));
   }
   for (GroupAddress& a : out.addresses)
     a.ranges = detail::range_path(ranges, a.address);

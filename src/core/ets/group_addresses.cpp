@@ -166,6 +166,15 @@ void drop_duplicates(Addresses& data) {
 
 namespace detail {
 
+GroupAddress& add_address(Addresses& out, const ParsedAddress& parsed, std::string name) {
+  if (out.addresses.empty()) out.style = parsed.style;
+  GroupAddress& a = out.addresses.emplace_back();
+  a.address = parsed.text;
+  a.value = parsed.value;
+  a.name = std::move(name);
+  return a;
+}
+
 Skipped not_an_address(const ParsedAddress& parsed, std::string name, std::string text, int line) {
   Skipped s;
   s.reason = parsed.kind == ParsedAddress::Range ? SkipReason::Range : SkipReason::BadAddress;

@@ -25,7 +25,6 @@ std::string_view local_name(const pugi::xml_node& node) {
 
 struct Walk {
   Addresses& out;
-  bool style_known = false;
   std::vector<std::string> path;
 
   void range(const pugi::xml_node& node) {
@@ -50,18 +49,10 @@ struct Walk {
       out.skipped.push_back(detail::not_an_address(parsed, name, text, 0));
       return;
     }
-    if (!style_known) {
-      out.style = parsed.style;
-      style_known = true;
-    }
-    GroupAddress a;
-    a.address = parsed.text;
-    a.value = parsed.value;
-    a.name = name;
+    GroupAddress& a = detail::add_address(out, parsed, name);
     a.ranges = path;
     a.description = node.attribute("Description").as_string();
     a.datapoint = parse_datapoint(node.attribute("DPTs").as_string());
-    out.addresses.push_back(std::move(a));
   }
 };
 
@@ -83,7 +74,7 @@ ReadResult read_xml_export(std::string_view bytes) {
         std::string("not a group-address export: the root element is <") + root.name() + ">";
     return r;
   }
-  Walk walk{r.data, false, {}};
+  Walk walk{r.data, {}};
   walk.range(root);
   drop_duplicates(r.data);
   return r;
