@@ -22,52 +22,21 @@
 #include "core/formats/formats.h"
 #include "core/update/update_session.h"
 #include "core/util/atomic_write.h"
+#include "core/util/csv_records.h"
 
 namespace orv::cli {
 namespace {
 
 namespace fs = std::filesystem;
 
-// The fields of one CSV line: separated by commas, blanks around a field dropped, a field in
-// double quotes may hold commas and "" for a quote. Nothing when a quote is not closed.
+// The fields of one line of the fleet file: separated by commas, blanks around a field dropped,
+// a field in double quotes may hold commas and "" for a quote. Nothing when a quote is not closed
+// or text follows a closing quote.
 std::optional<std::vector<std::string>> csv_fields(std::string_view line) {
-  std::vector<std::string> out;
-  std::size_t i = 0;
-  while (true) {
-    while (i < line.size() && (line[i] == ' ' || line[i] == '\t'))
-      ++i;
-    std::string field;
-    if (i < line.size() && line[i] == '"') {
-      ++i;
-      bool closed = false;
-      while (i < line.size()) {
-        if (line[i] == '"') {
-          if (i + 1 < line.size() && line[i + 1] == '"') {
-            field += '"';
-            i += 2;
-            continue;
-          }
-          ++i;
-          closed = true;
-          break;
-        }
-        field += line[i++];
-      }
-      if (!closed) return std::nullopt;
-      while (i < line.size() && (line[i] == ' ' || line[i] == '\t'))
-        ++i;
-      if (i < line.size() && line[i] != ',') return std::nullopt;
-    } else {
-      const std::size_t comma = line.find(',', i);
-      const std::size_t end = comma == std::string_view::npos ? line.size() : comma;
-      field = std::string(trim(line.substr(i, end - i)));
-      i = end;
-    }
-    out.push_back(std::move(field));
-    if (i >= line.size()) break;
-    ++i;  // the comma
-  }
-  return out;
+  auto records = read_csv_records(line, ',', {.strict = true, .trim_blanks = true});
+  if (!records) return std::nullopt;
+  if (records->empty()) return std::vector<std::string>{};
+  return std::move(records->front().fields);
 }
 
 std::string seconds_text(double s) {
