@@ -136,16 +136,22 @@ int cmd_validate(const std::vector<std::string>& args, Io io) {
            outcome);
   }
 
+  // The tables as the windows hold them, for the data area's warnings at the end.
+  area::AreaTables area_tables;
+  area_tables.type = type;
+  bool area_readable = true;
+
   // KNX Access.
   knx::LoadResult knx_rows = knx::load_document(paths.knx_access);
   if (knx_rows.error) {
     unreadable(io, texts, caption_text::kKnxAccess, *knx_rows.error, outcome);
+    area_readable = false;
   } else {
-    const knx::WindowSetup setup =
-        knx::window_setup(type, knx::read_general_values(paths.par_gen, type));
-    const std::vector<knx::ObjectRow> table = knx::window_table(std::move(knx_rows.rows));
+    area_tables.setup = knx::window_setup(type, knx::read_general_values(paths.par_gen, type));
+    area_tables.knx = knx::window_table(std::move(knx_rows.rows));
+    const std::vector<knx::ObjectRow>& table = area_tables.knx;
     report(io, texts, caption_text::kKnxAccess,
-           knx::Controllo_dati(table, setup, separator, texts, mode), outcome);
+           knx::Controllo_dati(table, area_tables.setup, separator, texts, mode), outcome);
     warn_rows_after_end<knx::ObjectRow>(
         io, texts, caption_text::kKnxAccess, table,
         [](const knx::ObjectRow& o) { return blank(o.source_address); },
@@ -164,10 +170,10 @@ int cmd_validate(const std::vector<std::string>& args, Io io) {
   if (const auto master = modbus_master_of(type)) {
     const bool rtu = *master == ModbusMaster::Rtu;
     const int caption = rtu ? caption_text::kModbusAccess : caption_text::kModbusTcpAccess;
-    const ModbusAccessLoad load =
-        load_modbus_access(rtu ? paths.modbus_rtu : paths.modbus_tcp, *master);
+    ModbusAccessLoad load = load_modbus_access(rtu ? paths.modbus_rtu : paths.modbus_tcp, *master);
     if (load.error) {
       unreadable(io, texts, caption, *load.error, outcome);
+      area_readable = false;
     } else {
       report(io, texts, caption, check_modbus_access(load.rows, type, texts, mode), outcome);
       for (ModbusList list : {ModbusList::Read, ModbusList::Write}) {
@@ -185,12 +191,15 @@ int cmd_validate(const std::vector<std::string>& args, Io io) {
             // The tab captions follow the window's caption: read tab + 6, write tab + 7.
             texts.text(caption + (list == ModbusList::Read ? 6 : 7)));
       }
+      area_tables.master = master;
+      area_tables.modbus = std::move(load.rows);
     }
   }
 
-  // The data area's warnings (overlaps, double fills) after the errors; they change no exit status.
-  if (const auto tables = area::load_area_tables(paths, type)) {
-    const area::DataArea model = area::build_data_area(tables->sources());
+  // The data area's warnings (overlaps, double fills) after the errors, when the tables could be
+  // read; they change no exit status.
+  if (area_readable) {
+    const area::DataArea model = area::build_data_area(area_tables.sources());
     for (const area::Finding& f : model.findings) {
       if (f.warning()) io.out << "Warning: " << area::finding_text(f) << "\n";
     }
