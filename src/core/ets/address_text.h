@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <pugixml.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,9 +38,29 @@ Skipped not_an_address(const ParsedAddress& parsed, std::string name, std::strin
 // none for a free address.
 std::vector<std::string> range_prefixes(std::string_view address);
 
-// Range names by prefix, filled from the range rows; gives an address its path.
-using RangeNames = std::map<std::string, std::string, std::less<>>;
-std::vector<std::string> range_path(const RangeNames& names, std::string_view address);
+// A range node appended to `out.ranges` (its name's control characters taken out); its index.
+int add_range(Addresses& out, std::string_view name, int parent);
+
+// The ranges of a CSV export, named by their rows ("1/2/-" names prefix "1/2"): an address's
+// innermost named range, the nodes made when an address first needs them.
+class PrefixRanges {
+ public:
+  void name(std::string prefix, std::string name) { names_.emplace(std::move(prefix), name); }
+  int range_of(Addresses& out, std::string_view address);
+
+ private:
+  std::map<std::string, std::string, std::less<>> names_;
+  std::map<std::string, int, std::less<>> nodes_;
+};
+
+// Walks the GroupRange and GroupAddress elements below `parent` in document order, without
+// recursion (ranges nest to any depth in a stranger's file): each GroupRange becomes a node of
+// out.ranges, and `address` is called for each GroupAddress with its innermost range's index.
+void walk_group_ranges(Addresses& out, const pugi::xml_node& parent,
+                       const std::function<void(const pugi::xml_node&, int)>& address);
+
+// The element's name without a namespace prefix.
+std::string_view local_name(const pugi::xml_node& node);
 
 // The text as UTF-8: a byte-order mark (UTF-8, UTF-16 LE or BE), else UTF-8 when valid, else
 // Windows-1252. Never fails: bytes that do not decode become U+FFFD.
