@@ -3,6 +3,7 @@
 // a group key marks the address secured without ever leaving the reader.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -185,6 +186,18 @@ TEST(ProjectFailures, DamagedOrForeignArchivesAreUnreadable) {
     EXPECT_EQ(r.failure, ReadFailure::Unreadable) << c.name;
     EXPECT_FALSE(r.message.empty()) << c.name;
   }
+}
+
+// The window's Cancel: the reading stops between two pieces of an entry.
+TEST(ProjectContent, CancelStopsTheReading) {
+  std::atomic<bool> cancel{true};
+  const ReadResult r =
+      read_export(test::project_bytes(fixture(Protection::None)), std::nullopt, &cancel);
+  EXPECT_EQ(r.failure, ReadFailure::Cancelled);
+  EXPECT_TRUE(r.data.addresses.empty());
+  cancel = false;
+  EXPECT_TRUE(
+      read_export(test::project_bytes(fixture(Protection::None)), std::nullopt, &cancel).ok());
 }
 
 // A stranger's file is bounded by ProjectLimits: each limit refuses the file and names itself.
