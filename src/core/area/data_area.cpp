@@ -322,13 +322,13 @@ UsedBits::UsedBits(int area_bytes)
     : bytes_(std::max(area_bytes, 0)), used_(static_cast<std::size_t>(bytes_) * 8, 0) {}
 
 void UsedBits::mark(const BitRange& range) {
-  const int64_t total = static_cast<int64_t>(used_.size());
+  const auto total = static_cast<int64_t>(used_.size());
   for (int64_t b = std::max<int64_t>(range.first, 0); b <= range.last && b < total; ++b)
     ++used_[static_cast<std::size_t>(b)];
 }
 
 void UsedBits::release(const BitRange& range) {
-  const int64_t total = static_cast<int64_t>(used_.size());
+  const auto total = static_cast<int64_t>(used_.size());
   for (int64_t b = std::max<int64_t>(range.first, 0); b <= range.last && b < total; ++b) {
     std::uint32_t& count = used_[static_cast<std::size_t>(b)];
     if (count > 0) --count;
@@ -342,7 +342,7 @@ bool UsedBits::used(int64_t bit) const {
 
 std::optional<int64_t> UsedBits::lowest_free(int64_t bit_count, bool bit_mode) const {
   if (bit_count <= 0) return std::nullopt;
-  const int64_t total = static_cast<int64_t>(used_.size());
+  const auto total = static_cast<int64_t>(used_.size());
   const int64_t step = bit_mode ? 1 : 8;
   const bool within_byte = bit_mode && bit_count < 8;
   int64_t start = 0;

@@ -28,11 +28,12 @@ ParsedAddress parse_address(std::string_view text);
 
 // Appends the address `parsed` named `name` to out.addresses and returns it for the reader's other
 // fields; the first address gives out.style, the style of the whole export.
-GroupAddress& add_address(Addresses& out, const ParsedAddress& parsed, std::string name);
+GroupAddress& add_address(Addresses& out, const ParsedAddress& parsed, std::string_view name);
 
 // What a reader reports for a row whose address text is a range or bad (`line`: the CSV line, 0
 // for the other formats).
-Skipped not_an_address(const ParsedAddress& parsed, std::string name, std::string text, int line);
+Skipped not_an_address(const ParsedAddress& parsed, std::string_view name, std::string_view text,
+                       int line);
 
 // The prefixes that name the ranges holding an address: "1" and "1/2" for 1/2/3, "1" for 1/515,
 // none for a free address.

@@ -170,7 +170,7 @@ void drop_duplicates(Addresses& data) {
 
 namespace detail {
 
-GroupAddress& add_address(Addresses& out, const ParsedAddress& parsed, std::string name) {
+GroupAddress& add_address(Addresses& out, const ParsedAddress& parsed, std::string_view name) {
   if (out.addresses.empty()) out.style = parsed.style;
   GroupAddress& a = out.addresses.emplace_back();
   a.address = parsed.text;
@@ -179,7 +179,8 @@ GroupAddress& add_address(Addresses& out, const ParsedAddress& parsed, std::stri
   return a;
 }
 
-Skipped not_an_address(const ParsedAddress& parsed, std::string name, std::string text, int line) {
+Skipped not_an_address(const ParsedAddress& parsed, std::string_view name, std::string_view text,
+                       int line) {
   Skipped s;
   s.reason = parsed.kind == ParsedAddress::Range ? SkipReason::Range : SkipReason::BadAddress;
   s.what = without_control_chars(name);

@@ -133,7 +133,10 @@ Status transfer(std::array<uint8_t, 4> address, uint16_t port, const std::string
     if (!worth_retrying(code) || attempt == options.attempts) break;
     if (log) log("TFTP " + what + " failed (" + last + "); starting it again");
   }
-  return make_error("TFTP " + what + " failed: " + last);
+  std::string message = "TFTP " + what;
+  message += " failed: ";
+  message += last;
+  return make_error(message);
 }
 
 }  // namespace

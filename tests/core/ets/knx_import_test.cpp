@@ -201,6 +201,7 @@ TEST(ImportMapping, MnemonicWithPathAndWithoutLineBreaks) {
   EXPECT_EQ(mnemonic_of(a, true, ranges), "Lighting/Ground floor/Hall ceiling on/off now");
   // A path nested deeper than the bound keeps its innermost ranges.
   std::vector<RangeNode> deep;
+  deep.reserve(10000);
   for (int i = 0; i < 10000; ++i)
     deep.push_back({"R" + std::to_string(i), i - 1});
   a.range = 9999;
