@@ -131,7 +131,13 @@ Status transfer(std::array<uint8_t, 4> address, uint16_t port, const std::string
     // The error buffer may hold an earlier, harmless complaint; the code says what ended it.
     last = curl_easy_strerror(code);
     if (!worth_retrying(code) || attempt == options.attempts) break;
-    if (log) log("TFTP " + what + " failed (" + last + "); starting it again");
+    if (log) {
+      std::string note = "TFTP " + what;
+      note += " failed (";
+      note += last;
+      note += "); starting it again";
+      log(note);
+    }
   }
   std::string message = "TFTP " + what;
   message += " failed: ";
