@@ -9,6 +9,14 @@
 #include <string_view>
 #include <vector>
 
+#if __has_include(<termios.h>)
+#include <termios.h>
+#include <unistd.h>
+#define ORV_HAVE_TERMIOS 1
+#else
+#define ORV_HAVE_TERMIOS 0
+#endif
+
 #include "cli/command_args.h"
 #include "cli/commands.h"
 #include "core/ets/group_addresses.h"
@@ -71,13 +79,44 @@ struct Password {
   }
 };
 
-// The first line of `in`, without its line break.
+// The first line of `in`, without its line break. Room is made first, so that no shorter copy of
+// the password is left behind when the text grows.
 std::string first_line(std::istream& in) {
   std::string line;
+  line.reserve(4096);
   std::getline(in, line);
   if (!line.empty() && line.back() == '\r') line.pop_back();
   return line;
 }
+
+// While it lives, a terminal on the standard input does not echo what is typed (the password of
+// --password-stdin); the terminal's settings come back when it goes.
+class NoEcho {
+ public:
+  NoEcho() {
+#if ORV_HAVE_TERMIOS
+    if (isatty(STDIN_FILENO) == 0 || tcgetattr(STDIN_FILENO, &saved_) != 0) return;
+    termios quiet = saved_;
+    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    active_ = tcsetattr(STDIN_FILENO, TCSANOW, &quiet) == 0;
+#endif
+  }
+  NoEcho(const NoEcho&) = delete;
+  NoEcho& operator=(const NoEcho&) = delete;
+  ~NoEcho() {
+#if ORV_HAVE_TERMIOS
+    if (!active_) return;
+    tcsetattr(STDIN_FILENO, TCSANOW, &saved_);
+    std::cerr << "\n";  // the line break the terminal did not echo
+#endif
+  }
+
+ private:
+#if ORV_HAVE_TERMIOS
+  termios saved_{};
+  bool active_ = false;
+#endif
+};
 
 std::string_view outcome_word(ets::Outcome o) {
   switch (o) {
@@ -119,7 +158,7 @@ std::string_view kind_word(ets::FileKind k) {
 std::string line_text(const ets::ImportLine& l) {
   std::string out(outcome_word(l.outcome));
   if (!l.address.empty()) out += " " + l.address;
-  out += " \"" + ets::mnemonic_of(ets::GroupAddress{"", 0, l.name, {}, "", {}, false, 0}, false) +
+  out += " \"" + ets::mnemonic_of(ets::GroupAddress{"", 0, l.name, -1, "", {}, false, 0}, false) +
          "\"";
   if (l.outcome != ets::Outcome::Skipped && l.row > 0) out += " row " + std::to_string(l.row);
   if (const int text = ets::reason_text(l.reason); text > 0) {
@@ -238,6 +277,7 @@ int cmd_import_ets(const std::vector<std::string>& args, Io io) {
     password.text = text->substr(0, end);
     ets::wipe_secret(*text);
   } else if (a.has("--password-stdin")) {
+    const NoEcho quiet;
     password.text = first_line(std::cin);
   }
 

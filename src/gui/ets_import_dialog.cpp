@@ -22,7 +22,8 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
-#include <map>
+
+#include <atomic>
 
 #include "core/formats/formats.h"
 #include "gui/app_context.h"
@@ -63,20 +64,24 @@ std::vector<knx::ObjectRow> grid_rows(const AccessGrid* grid) {
 }
 
 // Reads the file off the window's thread (the key derivation of a protected project takes a
-// while); a busy indicator shows when it lasts.
+// while, a large project longer); a busy indicator with Cancel shows when it lasts.
 ets::ReadResult read_off_thread(QWidget* parent, const AppContext& ctx, const std::string& bytes,
                                 const std::optional<std::string>& password) {
   ets::ReadResult result;
-  QProgressDialog progress(ctx.text(1758), QString(), 0, 0, parent);
+  std::atomic<bool> cancel{false};
+  QProgressDialog progress(ctx.text(1758), ctx.text(171), 0, 0, parent);
   progress.setObjectName(QStringLiteral("PD_Reading"));
   progress.setWindowModality(Qt::WindowModal);
   progress.setMinimumDuration(300);
-  progress.setCancelButton(nullptr);
+  progress.setAutoReset(false);
+  progress.setAutoClose(false);
+  QObject::connect(&progress, &QProgressDialog::canceled, [&cancel] { cancel = true; });
   QEventLoop loop;
-  QThread* thread = QThread::create([&] { result = ets::read_export(bytes, password); });
+  QThread* thread = QThread::create([&] { result = ets::read_export(bytes, password, &cancel); });
   QObject::connect(thread, &QThread::finished, &loop, &QEventLoop::quit);
   thread->start();
-  loop.exec(QEventLoop::ExcludeUserInputEvents);
+  // The window is blocked by the modal indicator; its Cancel button takes input.
+  loop.exec();
   thread->wait();
   delete thread;
   return result;
@@ -179,27 +184,48 @@ TFEtsImport::TFEtsImport(AppContext& ctx, ets::Addresses addresses,
 }
 
 void TFEtsImport::build_tree() {
-  std::map<std::vector<std::string>, QTreeWidgetItem*> ranges;
   const Qt::ItemFlags range_flags =
       Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsAutoTristate;
-  // The item of a range path, made with its parents when missing.
-  std::function<QTreeWidgetItem*(const std::vector<std::string>&)> range_item =
-      [&](const std::vector<std::string>& path) -> QTreeWidgetItem* {
-    if (path.empty()) return nullptr;
-    if (const auto it = ranges.find(path); it != ranges.end()) return it->second;
-    QTreeWidgetItem* parent = range_item({path.begin(), path.end() - 1});
-    auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(TV_Addresses);
-    item->setText(ColName, one_line(path.back()));
+  // The ranges that hold an address, each marked once (parents have lower indices than their
+  // children), then made in index order: every parent's item exists before its children's. No
+  // recursion and no copied paths: ranges nest to any depth in a stranger's file.
+  const std::vector<ets::RangeNode>& nodes = data_.ranges;
+  std::vector<char> shown(nodes.size(), 0);
+  auto valid = [&](int r) { return r >= 0 && static_cast<std::size_t>(r) < nodes.size(); };
+  for (const ets::GroupAddress& a : data_.addresses) {
+    for (int r = a.range; valid(r) && !shown[static_cast<std::size_t>(r)];) {
+      shown[static_cast<std::size_t>(r)] = 1;
+      const int parent = nodes[static_cast<std::size_t>(r)].parent;
+      r = parent < r ? parent : -1;
+    }
+  }
+  // Qt's own tree code recurses over an item's depth: ranges deeper than kMaxTreeDepth are shown
+  // in their ancestor at that depth (their addresses under it).
+  constexpr int kMaxTreeDepth = 64;
+  std::vector<QTreeWidgetItem*> range_items(nodes.size(), nullptr);
+  std::vector<int> depth(nodes.size(), 0);
+  TV_Addresses->setUpdatesEnabled(false);
+  for (std::size_t r = 0; r < nodes.size(); ++r) {
+    if (!shown[r]) continue;
+    const int parent = nodes[r].parent;
+    const bool has_parent = valid(parent) && static_cast<std::size_t>(parent) < r;
+    QTreeWidgetItem* above = has_parent ? range_items[static_cast<std::size_t>(parent)] : nullptr;
+    depth[r] = has_parent ? depth[static_cast<std::size_t>(parent)] + 1 : 1;
+    if (depth[r] > kMaxTreeDepth) {
+      range_items[r] = above;
+      continue;
+    }
+    auto* item = above ? new QTreeWidgetItem(above) : new QTreeWidgetItem(TV_Addresses);
+    item->setText(ColName, one_line(nodes[r].name));
     item->setFlags(range_flags);
     item->setCheckState(ColName, Qt::Checked);
     item->setExpanded(true);
-    ranges.emplace(path, item);
-    return item;
-  };
-  TV_Addresses->setUpdatesEnabled(false);
+    range_items[r] = item;
+  }
   items_.clear();
   for (const ets::GroupAddress& a : data_.addresses) {
-    QTreeWidgetItem* parent = range_item(a.ranges);
+    QTreeWidgetItem* parent =
+        valid(a.range) ? range_items[static_cast<std::size_t>(a.range)] : nullptr;
     auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(TV_Addresses);
     item->setText(ColName, one_line(a.name));
     item->setText(ColAddress, qs(a.address));
@@ -318,6 +344,13 @@ void TFEtsImport::refresh_preview() {
 void TFEtsImport::Btn_ImportClick() {
   if (preview_pending_) refresh_preview();
   if (preview_.added + preview_.updated == 0) return;
+  // The new objects' Source Add, checked as the command-line tool and the window's OK check it.
+  if (preview_.added > 0 &&
+      Check_KNX_Address(trim(E_Source_Address->text().toStdString()), false, true) != 0) {
+    window_prompter(ctx_).error(this, ctx_.text(218));
+    E_Source_Address->setFocus();
+    return;
+  }
   accept();
 }
 
@@ -386,9 +419,12 @@ bool import_from_ets(QWidget* window, AppContext& ctx, AccessGrid* grid, int max
       if (ok) typed = text;
     }
     if (!typed) return false;
-    password = typed->toStdString();
+    QByteArray utf8 = typed->toUtf8();
+    password = std::string(utf8.constData(), static_cast<std::size_t>(utf8.size()));
+    utf8.fill('\0');
     typed->fill(QChar(0));
   }
+  if (read.failure == ets::ReadFailure::Cancelled) return false;
   if (!read.ok()) {
     prompter.error(window, ctx.text(1862) + path + QStringLiteral(": ") + qs(read.message));
     return false;

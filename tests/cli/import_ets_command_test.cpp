@@ -1,6 +1,11 @@
 // orvendal-cli import-ets: exit codes, the lines and the JSON it prints, the document it writes,
 // and the protected projects (the password only from a file or the standard input).
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -212,6 +217,53 @@ TEST(ImportEtsCommand, ProtectedProjects) {
   const auto bad = test::program("import-ets '" + project2 + "' '" + g.config.string() +
                                  "' --password-stdin --existing update < '" + wrong + "'");
   EXPECT_EQ(bad.code, 2);
+}
+
+// Typed on a terminal, the password of --password-stdin is not echoed.
+TEST(ImportEtsCommand, PasswordFromATerminalIsNotEchoed) {
+  Folder f;
+  test::ProjectFixture p;
+  p.installation_xml = test::installation_xml(
+      "<GroupRange Name=\"Lighting\"><GroupAddress Address=\"2563\" Name=\"Hall\" "
+      "DatapointType=\"DPST-1-1\" /></GroupRange>");
+  p.protection = test::Protection::ZipCrypto;
+  p.password = "Geheim-Wort";
+  const std::string project = f.file("site.knxproj", test::project_bytes(p));
+  const std::string conf = f.config.string();
+  const std::string program = std::string(ORVENDAL_PROGRAM_DIR) + "/orvendal-cli";
+  int terminal = -1;
+  const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    execl(program.c_str(), program.c_str(), "import-ets", project.c_str(), conf.c_str(),
+          "--password-stdin", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  // The password is typed once the program has turned the echo off.
+  bool quiet = false;
+  for (int i = 0; i < 2000 && !quiet; ++i) {
+    termios t{};
+    quiet = tcgetattr(terminal, &t) == 0 && (t.c_lflag & ECHO) == 0;
+    if (!quiet) usleep(5000);
+  }
+  EXPECT_TRUE(quiet);
+  const std::string typed = "Geheim-Wort\n";
+  EXPECT_EQ(write(terminal, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+  std::string shown;
+  for (;;) {
+    pollfd ready{terminal, POLLIN, 0};
+    if (poll(&ready, 1, 20000) <= 0) break;
+    char piece[4096];
+    const ssize_t n = read(terminal, piece, sizeof piece);
+    if (n <= 0) break;
+    shown.append(piece, static_cast<std::size_t>(n));
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  close(terminal);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << shown;
+  EXPECT_NE(shown.find("added 1/2/3"), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("Geheim-Wort"), std::string::npos) << shown;
 }
 
 }  // namespace

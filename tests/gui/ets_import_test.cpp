@@ -15,6 +15,7 @@
 #include <QUndoStack>
 #include <filesystem>
 
+#include "core/ets/group_addresses.h"
 #include "core/knx/knx_access.h"
 #include "gui/ets_import_dialog.h"
 #include "gui/knx_access_window.h"
@@ -198,6 +199,50 @@ class EtsImportTest : public QObject {
     while (!cell(count_after + 1, knx::ColSourceAddress).empty())
       ++count_after;
     QCOMPARE(count_after, count_before);
+  }
+
+  // The Source Address field is checked as the command-line tool checks --source-address.
+  void source_address_must_be_an_individual_address() {
+    use_file(write(env->dir, "ga.csv", kCsv));
+    bool accepted = true;
+    window->ets_import_hooks.run_preview = [&](TFEtsImport& d) {
+      d.E_Source_Address->setText(QStringLiteral("1/2/3"));
+      d.Btn_ImportClick();
+      accepted = d.result() == QDialog::Accepted;
+      return d.result();
+    };
+    window->Btn_ImportEtsClick();
+    QVERIFY(!accepted);
+    QCOMPARE(env->prompter.errors().size(), 1);
+    QCOMPARE(env->prompter.errors()[0], env->ctx.text(218));
+    QVERIFY(cell(1, knx::ColSourceAddress).empty());
+  }
+
+  // A damaged AES project is reported as damaged, and no password is asked for again.
+  void damaged_protected_project_is_not_a_wrong_password() {
+    const std::string password = "Geheim";
+    const std::string zip_password = ets::derived_project_password(password);
+    std::string inner = fixtures::zip_bytes(
+        {{"project.xml", "<KNX/>", fixtures::Protection::Aes, zip_password},
+         {"0.xml", fixtures::installation_xml(""), fixtures::Protection::Aes, zip_password}});
+    const std::size_t header = inner.find("0.xml") - 30;
+    auto u16 = [&](std::size_t at) {
+      return std::size_t(static_cast<unsigned char>(inner[at])) |
+             std::size_t(static_cast<unsigned char>(inner[at + 1])) << 8;
+    };
+    const std::size_t data = header + 30 + u16(header + 26) + u16(header + 28);
+    inner[data + 16 + 2 + 20] = char(inner[data + 16 + 2 + 20] ^ 0x55);
+    use_file(write(env->dir, "damaged.knxproj",
+                   fixtures::zip_bytes({{"P-0A1B.zip", inner, fixtures::Protection::None, ""}})));
+    int asked = 0;
+    window->ets_import_hooks.ask_password = [&](QWidget*, const QString&) {
+      ++asked;
+      return std::optional<QString>(QString::fromStdString(password));
+    };
+    window->Btn_ImportEtsClick();
+    QCOMPARE(asked, 1);
+    QCOMPARE(env->prompter.errors().size(), 1);
+    QVERIFY(env->prompter.errors()[0].contains(QStringLiteral("damaged archive")));
   }
 
   void password_is_asked_again_while_it_is_wrong() {

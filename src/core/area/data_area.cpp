@@ -319,27 +319,40 @@ std::string finding_text(const Finding& f) {
 }
 
 UsedBits::UsedBits(int area_bytes)
-    : bytes_(std::max(area_bytes, 0)), used_(static_cast<std::size_t>(bytes_) * 8, false) {}
+    : bytes_(std::max(area_bytes, 0)), used_(static_cast<std::size_t>(bytes_) * 8, 0) {}
 
 void UsedBits::mark(const BitRange& range) {
-  const int64_t total = static_cast<int64_t>(used_.size());
+  const auto total = static_cast<int64_t>(used_.size());
   for (int64_t b = std::max<int64_t>(range.first, 0); b <= range.last && b < total; ++b)
-    used_[static_cast<std::size_t>(b)] = true;
+    ++used_[static_cast<std::size_t>(b)];
+}
+
+void UsedBits::release(const BitRange& range) {
+  const auto total = static_cast<int64_t>(used_.size());
+  for (int64_t b = std::max<int64_t>(range.first, 0); b <= range.last && b < total; ++b) {
+    std::uint32_t& count = used_[static_cast<std::size_t>(b)];
+    if (count > 0) --count;
+  }
 }
 
 bool UsedBits::used(int64_t bit) const {
   return bit >= 0 && bit < static_cast<int64_t>(used_.size()) &&
-         used_[static_cast<std::size_t>(bit)];
+         used_[static_cast<std::size_t>(bit)] != 0;
 }
 
 std::optional<int64_t> UsedBits::lowest_free(int64_t bit_count, bool bit_mode) const {
   if (bit_count <= 0) return std::nullopt;
-  const int64_t total = static_cast<int64_t>(used_.size());
+  const auto total = static_cast<int64_t>(used_.size());
   const int64_t step = bit_mode ? 1 : 8;
+  const bool within_byte = bit_mode && bit_count < 8;
   int64_t start = 0;
   while (start + bit_count <= total) {
+    if (within_byte && start % 8 + bit_count > 8) {
+      start = (start / 8 + 1) * 8;
+      continue;
+    }
     int64_t b = start;
-    while (b < start + bit_count && !used_[static_cast<std::size_t>(b)])
+    while (b < start + bit_count && used_[static_cast<std::size_t>(b)] == 0)
       ++b;
     if (b == start + bit_count) return start;
     // The used bit b rules out every start up to it.

@@ -120,20 +120,25 @@ std::string byte_bit(int64_t bit);
 // ---- free places --------------------------------------------------------------------------------
 
 // The bits of one area that are in use.
+// The bits of an area and how many placed ranges hold each: the one placement rule of Assign
+// positions and of the import.
 class UsedBits {
  public:
   explicit UsedBits(int area_bytes);
   int area_bytes() const { return bytes_; }
   // Marks the part of `range` that lies within the area.
   void mark(const BitRange& range);
+  // Takes back a `range` marked before (its bits stay used where another range holds them too).
+  void release(const BitRange& range);
   bool used(int64_t bit) const;
   // The lowest first bit of `bit_count` free bits in a row, within the area: on a byte boundary
-  // unless `bit_mode`, where any free bit may start it (bits packed into partly used bytes).
+  // unless `bit_mode`, where any free bit may start it (bits packed into partly used bytes); a
+  // bit-mode range of fewer than 8 bits lies within one byte.
   std::optional<int64_t> lowest_free(int64_t bit_count, bool bit_mode) const;
 
  private:
   int bytes_;
-  std::vector<bool> used_;
+  std::vector<std::uint32_t> used_;
 };
 
 // The lowest free range that fits: the first bit of `bit_count` bits that intersect none of

@@ -14,6 +14,7 @@
 #include "core/ets/address_text.h"
 #include "core/ets/group_addresses.h"
 #include "core/formats/formats.h"
+#include "core/util/control_chars.h"
 #include "core/util/csv_records.h"
 
 namespace orv::ets {
@@ -158,7 +159,7 @@ Addresses read_csv_export(std::string_view bytes) {
     layout = guess_layout(records);
   }
 
-  detail::RangeNames ranges;
+  detail::PrefixRanges ranges;
   for (std::size_t r = first; r < records.size(); ++r) {
     const Record& rec = records[r];
     const std::string name = name_of(rec, layout);
@@ -166,7 +167,7 @@ Addresses read_csv_export(std::string_view bytes) {
     if (static_cast<int>(rec.fields.size()) <= last_column) {
       Skipped s;
       s.reason = SkipReason::Unreadable;
-      s.what = name;
+      s.what = without_control_chars(name);
       s.detail = std::to_string(rec.fields.size()) + " fields";
       s.line = rec.line;
       out.skipped.push_back(std::move(s));
@@ -175,19 +176,19 @@ Addresses read_csv_export(std::string_view bytes) {
     const std::string address = address_of(rec, layout);
     const detail::ParsedAddress parsed = detail::parse_address(address);
     if (parsed.kind != detail::ParsedAddress::Address) {
-      if (parsed.kind == detail::ParsedAddress::Range) ranges.emplace(parsed.prefix, name);
+      if (parsed.kind == detail::ParsedAddress::Range) ranges.name(parsed.prefix, name);
       out.skipped.push_back(
           detail::not_an_address(parsed, name, std::string(trim(address)), rec.line));
       continue;
     }
     GroupAddress& a = detail::add_address(out, parsed, name);
-    a.description = field(rec, layout.description);
+    a.description = without_control_chars(field(rec, layout.description));
     a.datapoint = parse_datapoint(field(rec, layout.datapoint));
     a.secured = same_name(field(rec, layout.security), "on");
     a.line = rec.line;
   }
   for (GroupAddress& a : out.addresses)
-    a.ranges = detail::range_path(ranges, a.address);
+    a.range = ranges.range_of(out, a.address);
   drop_duplicates(out);
   return out;
 }

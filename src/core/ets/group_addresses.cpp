@@ -7,6 +7,7 @@
 #include "core/ets/address_text.h"
 #include "core/formats/formats.h"
 #include "core/text/text_table.h"
+#include "core/util/control_chars.h"
 
 namespace orv::ets {
 
@@ -115,10 +116,11 @@ FileKind file_kind(std::string_view bytes) {
   return FileKind::Csv;
 }
 
-ReadResult read_export(std::string_view bytes, const std::optional<std::string>& password) {
+ReadResult read_export(std::string_view bytes, const std::optional<std::string>& password,
+                       const std::atomic<bool>* cancel) {
   switch (file_kind(bytes)) {
     case FileKind::Project:
-      return read_project(bytes, password);
+      return read_project(bytes, password, PasswordForm::Typed, {}, cancel);
     case FileKind::Xml:
       return read_xml_export(bytes);
     case FileKind::Csv:
@@ -129,30 +131,32 @@ ReadResult read_export(std::string_view bytes, const std::optional<std::string>&
   return r;
 }
 
-void drop_duplicates(Addresses& data) {
-  std::vector<bool> seen(65536, false);
-  // Mostly there are none: then nothing is moved.
-  bool any = false;
-  for (const GroupAddress& a : data.addresses) {
-    if (seen[a.value]) {
-      any = true;
-      break;
-    }
-    seen[a.value] = true;
+std::vector<std::string> range_names(const std::vector<RangeNode>& ranges,
+                                     const GroupAddress& address) {
+  std::vector<std::string> names;
+  // Parents have lower indices: the walk ends even in a damaged tree.
+  for (int r = address.range; r >= 0 && static_cast<std::size_t>(r) < ranges.size();) {
+    names.push_back(ranges[static_cast<std::size_t>(r)].name);
+    const int parent = ranges[static_cast<std::size_t>(r)].parent;
+    r = parent < r ? parent : -1;
   }
-  if (!any) return;
-  seen.assign(65536, false);
+  std::reverse(names.begin(), names.end());
+  return names;
+}
+
+void drop_duplicates(Addresses& data) {
+  // The index of the first address of each value among the kept ones.
+  std::vector<int> first(65536, -1);
   std::vector<GroupAddress> kept;
   kept.reserve(data.addresses.size());
   for (GroupAddress& a : data.addresses) {
-    if (!seen[a.value]) {
-      seen[a.value] = true;
+    int& at = first[a.value];
+    if (at < 0) {
+      at = static_cast<int>(kept.size());
       kept.push_back(std::move(a));
       continue;
     }
-    // A duplicate is rare: its first one is looked for only then.
-    const GroupAddress& original = *std::find_if(
-        kept.begin(), kept.end(), [&](const GroupAddress& k) { return k.value == a.value; });
+    const GroupAddress& original = kept[static_cast<std::size_t>(at)];
     Skipped s;
     s.reason = SkipReason::Duplicate;
     s.what = a.name + " " + a.address;
@@ -166,20 +170,21 @@ void drop_duplicates(Addresses& data) {
 
 namespace detail {
 
-GroupAddress& add_address(Addresses& out, const ParsedAddress& parsed, std::string name) {
+GroupAddress& add_address(Addresses& out, const ParsedAddress& parsed, std::string_view name) {
   if (out.addresses.empty()) out.style = parsed.style;
   GroupAddress& a = out.addresses.emplace_back();
   a.address = parsed.text;
   a.value = parsed.value;
-  a.name = std::move(name);
+  a.name = without_control_chars(name);
   return a;
 }
 
-Skipped not_an_address(const ParsedAddress& parsed, std::string name, std::string text, int line) {
+Skipped not_an_address(const ParsedAddress& parsed, std::string_view name, std::string_view text,
+                       int line) {
   Skipped s;
   s.reason = parsed.kind == ParsedAddress::Range ? SkipReason::Range : SkipReason::BadAddress;
-  s.what = std::move(name);
-  s.detail = std::move(text);
+  s.what = without_control_chars(name);
+  s.detail = without_control_chars(text);
   s.line = line;
   return s;
 }
@@ -234,13 +239,55 @@ std::vector<std::string> range_prefixes(std::string_view address) {
   return out;
 }
 
-std::vector<std::string> range_path(const RangeNames& names, std::string_view address) {
-  std::vector<std::string> path;
+int add_range(Addresses& out, std::string_view name, int parent) {
+  out.ranges.push_back({without_control_chars(name), parent});
+  return static_cast<int>(out.ranges.size()) - 1;
+}
+
+int PrefixRanges::range_of(Addresses& out, std::string_view address) {
+  int range = -1;
   for (const std::string& prefix : range_prefixes(address)) {
-    const auto it = names.find(prefix);
-    if (it != names.end()) path.push_back(it->second);
+    const auto named = names_.find(prefix);
+    if (named == names_.end()) continue;
+    auto node = nodes_.find(prefix);
+    if (node == nodes_.end())
+      node = nodes_.emplace(prefix, add_range(out, named->second, range)).first;
+    range = node->second;
   }
-  return path;
+  return range;
+}
+
+std::string_view local_name(const pugi::xml_node& node) {
+  std::string_view name = node.name();
+  const std::size_t colon = name.find(':');
+  return colon == std::string_view::npos ? name : name.substr(colon + 1);
+}
+
+void walk_group_ranges(Addresses& out, const pugi::xml_node& parent,
+                       const std::function<void(const pugi::xml_node&, int)>& address) {
+  int range = -1;
+  pugi::xml_node node = parent.first_child();
+  while (node) {
+    if (node.type() == pugi::node_element) {
+      const std::string_view name = local_name(node);
+      if (name == "GroupAddress") {
+        address(node, range);
+      } else if (name == "GroupRange") {
+        const int inner = add_range(out, node.attribute("Name").as_string(), range);
+        if (node.first_child()) {
+          range = inner;
+          node = node.first_child();
+          continue;
+        }
+      }
+    }
+    // The next node: the next sibling, or that of the nearest range being left.
+    while (!node.next_sibling() && node.parent() != parent) {
+      node = node.parent();
+      range = out.ranges[static_cast<std::size_t>(range)].parent;
+    }
+    node = node.next_sibling();
+  }
 }
 
 std::string decode_text(std::string_view bytes) {

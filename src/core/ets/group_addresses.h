@@ -4,6 +4,7 @@
 // finding for every row it did not take, so that nothing is dropped silently.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -27,11 +28,18 @@ struct Datapoint {
 // ("DPST-1-1 DPST-1-1", or "DPST-5-1,DPST-1-1" in the XML export) gives its last entry.
 std::optional<Datapoint> parse_datapoint(std::string_view text);
 
+// A range of addresses as a node of the file's tree of ranges: its name and the range that holds
+// it (an index of Addresses::ranges, always lower than the node's own; -1 at the top).
+struct RangeNode {
+  std::string name;
+  int parent = -1;
+};
+
 struct GroupAddress {
-  std::string address;              // in the project's style: "1/2/3", "1/515", "300"
-  std::uint16_t value = 0;          // the 16-bit address
-  std::string name;                 // as written, line breaks included
-  std::vector<std::string> ranges;  // names of the ranges that hold it, outermost first
+  std::string address;      // in the project's style: "1/2/3", "1/515", "300"
+  std::uint16_t value = 0;  // the 16-bit address
+  std::string name;         // as written, line breaks included (control characters taken out)
+  int range = -1;           // the innermost range that holds it (Addresses::ranges), -1 for none
   std::string description;
   std::optional<Datapoint> datapoint;
   bool secured = false;  // carries a Data Secure key (the key itself is never kept)
@@ -57,14 +65,20 @@ struct Addresses {
   AddressStyle style = AddressStyle::ThreeLevel;
   std::vector<GroupAddress> addresses;  // file order, each address once
   std::vector<Skipped> skipped;
+  std::vector<RangeNode> ranges;  // the ranges the addresses refer to, parents first
 };
+
+// The names of the ranges that hold `address`, outermost first (a walk up the tree, no copy kept).
+std::vector<std::string> range_names(const std::vector<RangeNode>& ranges,
+                                     const GroupAddress& address);
 
 // The project file's protection.
 enum class ReadFailure {
   None,
-  Unreadable,      // not a file of these formats, damaged, or cannot be opened
+  Unreadable,      // not a file of these formats, damaged, past a limit, or cannot be opened
   PasswordNeeded,  // a protected project and no password given
   WrongPassword,   // a protected project that the password does not open
+  Cancelled,       // the reading was cancelled (read_project's `cancel`)
 };
 
 struct ReadResult {
@@ -89,9 +103,26 @@ ReadResult read_xml_export(std::string_view bytes);
 // AES-protected entries itself (derived_project_password done already).
 enum class PasswordForm { Typed, ZipPassword };
 
-// The project file. `password` is needed only for a protected project.
+// What reading a project file may cost at most. A project file comes from anyone: its directory's
+// size claims are not believed, and a file that passes one of these is refused with a message
+// naming the limit, without unpacking the rest. The defaults let a real project of several hundred
+// megabytes (unpacked) through.
+struct ProjectLimits {
+  std::uint64_t entry_bytes = std::uint64_t{1} << 30;  // unpacked from one entry: 1 GiB
+  std::uint64_t total_bytes = std::uint64_t{2} << 30;  // unpacked from all entries: 2 GiB
+  int entries = 20;  // entries read: project.xml, the installation files, the inner archive
+  // Unpacked bytes per packed byte of one entry, once it has unpacked more than `ratio_from`
+  // (real project files pack 10 to 30 times; a zip bomb about a thousand times).
+  std::uint64_t ratio = 200;
+  std::uint64_t ratio_from = std::uint64_t{1} << 20;
+};
+
+// The project file. `password` is needed only for a protected project. Memory is taken in
+// proportion to the GroupAddresses elements of the installation files (the entries are read as
+// streams, and only those elements are kept), not to what the archive claims or unpacks to.
 ReadResult read_project(std::string_view bytes, const std::optional<std::string>& password,
-                        PasswordForm form = PasswordForm::Typed);
+                        PasswordForm form = PasswordForm::Typed, const ProjectLimits& limits = {},
+                        const std::atomic<bool>* cancel = nullptr);
 
 // The password of the project's inner archive in the newer tool's AES-protected projects:
 // Base64(PBKDF2-HMAC-SHA256(password as UTF-16LE, "21.project.ets.knx.org", 65536, 32 bytes)).
@@ -105,14 +136,17 @@ void wipe_secret(std::string& text);
 enum class FileKind { Csv, Xml, Project };
 FileKind file_kind(std::string_view bytes);
 
-// Reads any of the three; a CSV export is never a failure.
-ReadResult read_export(std::string_view bytes, const std::optional<std::string>& password);
+// Reads any of the three; a CSV export is never a failure. `cancel`, when it turns true, stops
+// the reading of a project file between two pieces of an entry.
+ReadResult read_export(std::string_view bytes, const std::optional<std::string>& password,
+                       const std::atomic<bool>* cancel = nullptr);
 
 // Whether a project needs a password (an encrypted entry in its project folder).
 bool project_is_protected(std::string_view bytes);
 
 // Marks the second and later entries with the same address as duplicates (first one kept) and
-// orders nothing else; every reader calls it last.
+// orders nothing else; every reader calls it last. Constant time per address (an index by
+// address).
 void drop_duplicates(Addresses& data);
 
 }  // namespace orv::ets

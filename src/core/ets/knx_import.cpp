@@ -1,7 +1,6 @@
 #include "core/ets/knx_import.h"
 
 #include <algorithm>
-#include <array>
 #include <charconv>
 #include <unordered_map>
 
@@ -45,74 +44,46 @@ void set_size(knx::ObjectRow& row, const ObjectSize& size) {
 }
 
 // The data area as the import fills it: the places of the table's enabled objects (as the
-// data-area model reads them), and of each object placed since.
+// data-area model reads them), and of each object placed since, by the rule Assign positions
+// follows (area::UsedBits).
 class Places {
  public:
-  Places(const std::vector<knx::ObjectRow>& table, const std::vector<bool>& moving,
-         int max_num_byte, int start)
+  Places(const std::vector<knx::ObjectRow>& table, int max_num_byte, int start)
       : used_(max_num_byte) {
     used_.mark({0, static_cast<int64_t>(std::max(start, 0)) * 8 - 1});
     area::Sources sources;
     sources.knx = table;
     sources.knx_area_bytes = max_num_byte;
     for (const area::Item& item : area::build_data_area(sources).items) {
-      const auto index = static_cast<std::size_t>(item.ref.row - 1);
       if (item.ref.table != area::Table::Knx) continue;
-      if (index < moving.size() && moving[index]) {
-        old_places_.emplace(index, item.bits);
-      } else {
-        used_.mark(item.bits);
-      }
+      used_.mark(item.bits);
+      places_.emplace(static_cast<std::size_t>(item.ref.row - 1), item.bits);
     }
-  }
-
-  // A row that was to move and found no room keeps its old place.
-  void keep(std::size_t index) {
-    if (const auto it = old_places_.find(index); it != old_places_.end()) used_.mark(it->second);
   }
 
   // The first bit of the lowest free place for an object of `size`, marked as used; nothing when
   // no place is left.
   std::optional<int64_t> take(const ObjectSize& size) {
     if (size.length <= 0) return std::nullopt;
-    std::optional<int64_t> first;
-    if (size.bit_mode && size.length < 8) {
-      first = lowest_in_one_byte(size.length);
-    } else {
-      first =
-          used_.lowest_free(size.bit_mode ? size.length : int64_t{size.length} * 8, size.bit_mode);
-    }
-    if (first) used_.mark({*first, *first + (size.bit_mode ? size.length : size.length * 8) - 1});
+    const int64_t bit_count = size.bit_mode ? size.length : int64_t{size.length} * 8;
+    const std::optional<int64_t> first = used_.lowest_free(bit_count, size.bit_mode);
+    if (first) used_.mark({*first, *first + bit_count - 1});
+    return first;
+  }
+
+  // The new place of table row `index` at its new size: its old place is free for it. When none
+  // is left, the row keeps its old place, which no other object has taken meanwhile.
+  std::optional<int64_t> move(std::size_t index, const ObjectSize& size) {
+    const auto old = places_.find(index);
+    if (old != places_.end()) used_.release(old->second);
+    const std::optional<int64_t> first = take(size);
+    if (!first && old != places_.end()) used_.mark(old->second);
     return first;
   }
 
  private:
-  // Bits of a small bit object stay within one byte. Places are only ever taken, so a start
-  // found too small for `bits` once stays too small: the search goes on from the last find.
-  std::optional<int64_t> lowest_in_one_byte(int bits) {
-    const int64_t total = int64_t{used_.area_bytes()} * 8;
-    int64_t& from = from_[static_cast<std::size_t>(bits)];
-    for (int64_t start = from; start + bits <= total; ++start) {
-      if (start % 8 + bits > 8) {
-        start = (start / 8 + 1) * 8 - 1;
-        continue;
-      }
-      int64_t b = start;
-      while (b < start + bits && !used_.used(b))
-        ++b;
-      if (b == start + bits) {
-        from = start;
-        return start;
-      }
-      start = b;  // every start up to the used bit is out; the loop steps past it
-    }
-    from = total;
-    return std::nullopt;
-  }
-
   area::UsedBits used_;
-  std::array<int64_t, 8> from_{};
-  std::unordered_map<std::size_t, area::BitRange> old_places_;  // rows that are to move
+  std::unordered_map<std::size_t, area::BitRange> places_;  // the table's rows, by index
 };
 
 void set_place(knx::ObjectRow& row, const ObjectSize& size, int64_t first) {
@@ -192,11 +163,23 @@ std::string gateway_address(const std::filesystem::path& par_gen, ProductType ty
   return address.empty() ? std::string("1.1.200") : address;
 }
 
-std::string mnemonic_of(const GroupAddress& address, bool with_path) {
+std::string mnemonic_of(const GroupAddress& address, bool with_path,
+                        const std::vector<RangeNode>& ranges) {
   std::string text;
   if (with_path) {
-    for (const std::string& range : address.ranges)
-      text += range + "/";
+    // Up the tree from the innermost range, as far as the path's bound.
+    std::vector<const std::string*> path;
+    std::size_t length = 0;
+    for (int r = address.range; r >= 0 && static_cast<std::size_t>(r) < ranges.size();) {
+      const RangeNode& node = ranges[static_cast<std::size_t>(r)];
+      if (length + node.name.size() + 1 > kMaxMnemonicPath) break;
+      length += node.name.size() + 1;
+      path.push_back(&node.name);
+      r = node.parent < r ? node.parent : -1;
+    }
+    text.reserve(length + address.name.size());
+    for (auto it = path.rbegin(); it != path.rend(); ++it)
+      text += **it + "/";
   }
   text += address.name;
   if (std::none_of(text.begin(), text.end(),
@@ -270,7 +253,8 @@ std::optional<ObjectSize> object_size(const GroupAddress& address, Reason& why_n
   return std::nullopt;
 }
 
-knx::ObjectRow object_row(const GroupAddress& address, const ImportOptions& options) {
+knx::ObjectRow object_row(const GroupAddress& address, const ImportOptions& options,
+                          const std::vector<RangeNode>& ranges) {
   knx::ObjectRow row;
   row.enable = address.secured ? "N" : "Y";
   row.source_address = options.source_address;
@@ -285,7 +269,7 @@ knx::ObjectRow object_row(const GroupAddress& address, const ImportOptions& opti
   row.on_timer = options.on_timer;
   row.bit_mode = "No";
   row.timeout = "0";
-  row.mnemonic = mnemonic_of(address, options.with_path);
+  row.mnemonic = mnemonic_of(address, options.with_path, ranges);
   Reason ignored = Reason::None;
   if (const std::optional<ObjectSize> size = object_size(address, ignored)) set_size(row, *size);
   return row;
@@ -306,21 +290,7 @@ MergeResult merge_into_table(std::vector<knx::ObjectRow> table, const Addresses&
       existing.emplace(Encode_KNX_Address(dest, true), end);
     }
   }
-  // The rows an update gives a new size: their old places are free for the new sizes.
-  std::vector<bool> moving(table.size(), false);
-  if (options.existing == ExistingChoice::Update) {
-    for (std::size_t i = 0; i < data.addresses.size(); ++i) {
-      if (!selected.empty() && (i >= selected.size() || !selected[i])) continue;
-      const auto it = existing.find(data.addresses[i].value);
-      Reason ignored = Reason::None;
-      const std::optional<ObjectSize> size = object_size(data.addresses[i], ignored);
-      if (it == existing.end() || !size) continue;
-      int bit = -1;
-      const std::optional<ObjectSize> old = row_size(table[it->second], bit);
-      if (!old || *old != *size) moving[it->second] = true;
-    }
-  }
-  Places places(table, moving, max_num_byte, options.start_position.value_or(0));
+  Places places(table, max_num_byte, options.start_position.value_or(0));
   // Rows after the end of the table that hold data (after a row left without Source Add) are not
   // the import's to overwrite: the new objects go in before them, and they move down.
   std::size_t tail = 0;
@@ -333,77 +303,89 @@ MergeResult merge_into_table(std::vector<knx::ObjectRow> table, const Addresses&
   const std::size_t room = static_cast<std::size_t>(knx::kRowCount) - end - tail;
   std::vector<knx::ObjectRow> added_rows;
 
-  result.lines.reserve(data.addresses.size() + data.skipped.size());
   auto changed = [&](std::size_t index) {
     const int row = static_cast<int>(index) + 1;
     if (result.first_changed == 0 || row < result.first_changed) result.first_changed = row;
     result.last_changed = std::max(result.last_changed, row);
   };
-  auto add_line = [&](Outcome outcome, Reason reason, const GroupAddress& a, std::string detail,
-                      int row) {
-    result.lines.push_back({outcome, reason, a.address, a.name, std::move(detail), row});
-    if (outcome == Outcome::Added) ++result.added;
-    if (outcome == Outcome::Updated) ++result.updated;
-    if (outcome == Outcome::Skipped) ++result.skipped;
+  // The lines in the file's order, though the addresses already in the table are merged first:
+  // a row that moves gives up its old place before any new object is placed.
+  std::vector<ImportLine> lines(data.addresses.size());
+  auto set_line = [&](std::size_t i, Outcome outcome, Reason reason, std::string detail, int row) {
+    const GroupAddress& a = data.addresses[i];
+    lines[i] = {outcome, reason, a.address, a.name, std::move(detail), row};
+  };
+  auto is_selected = [&](std::size_t i) {
+    return selected.empty() || (i < selected.size() && selected[i]);
   };
 
+  std::vector<bool> is_new(data.addresses.size(), false);
   for (std::size_t i = 0; i < data.addresses.size(); ++i) {
     const GroupAddress& a = data.addresses[i];
-    const std::string where = a.line > 0 ? "line " + std::to_string(a.line) : std::string();
-    if (!selected.empty() && (i >= selected.size() || !selected[i])) {
-      add_line(Outcome::Skipped, Reason::NotSelected, a, where, 0);
+    if (!is_selected(i)) {
+      set_line(i, Outcome::Skipped, Reason::NotSelected,
+               a.line > 0 ? "line " + std::to_string(a.line) : std::string(), 0);
+      continue;
+    }
+    const auto it = existing.find(a.value);
+    if (it == existing.end()) {
+      is_new[i] = true;
+      continue;
+    }
+    knx::ObjectRow& row = table[it->second];
+    const int row_number = static_cast<int>(it->second) + 1;
+    if (options.existing == ExistingChoice::Skip) {
+      set_line(i, Outcome::Skipped, Reason::Exists, "row " + std::to_string(row_number),
+               row_number);
       continue;
     }
     Reason untyped = Reason::None;
     const std::optional<ObjectSize> size = object_size(a, untyped);
     const std::string type = datapoint_detail(a);
-
-    if (const auto it = existing.find(a.value); it != existing.end()) {
-      knx::ObjectRow& row = table[it->second];
-      const int row_number = static_cast<int>(it->second) + 1;
-      if (options.existing == ExistingChoice::Skip) {
-        add_line(Outcome::Skipped, Reason::Exists, a, "row " + std::to_string(row_number),
-                 row_number);
-        continue;
-      }
-      row.mnemonic = mnemonic_of(a, options.with_path);
-      Reason reason = a.secured ? Reason::Secured : Reason::None;
-      if (size) {
-        int bit = -1;
-        const std::optional<ObjectSize> old = row_size(row, bit);
-        if (!old || *old != *size) {
-          // The lowest free place for the new size (the old place is free for it).
-          const auto place = places.take(*size);
-          if (!place) {
-            places.keep(it->second);
-            add_line(Outcome::Skipped, Reason::NoRoom, a, type, row_number);
-            continue;
-          }
-          set_size(row, *size);
-          set_place(row, *size, *place);
+    Reason reason = a.secured ? Reason::Secured : Reason::None;
+    if (size) {
+      int bit = -1;
+      const std::optional<ObjectSize> old = row_size(row, bit);
+      if (!old || *old != *size) {
+        const auto place = places.move(it->second, *size);
+        if (!place) {
+          // Left as it stands, its name too.
+          set_line(i, Outcome::Skipped, Reason::NoRoom, type, row_number);
+          continue;
         }
-      } else {
-        reason = untyped;  // the name is updated, the size stays
+        set_size(row, *size);
+        set_place(row, *size, *place);
       }
-      changed(it->second);
-      add_line(Outcome::Updated, reason, a, type, row_number);
-      continue;
+    } else {
+      reason = untyped;  // the name is updated, the size stays
     }
+    row.mnemonic = mnemonic_of(a, options.with_path, data.ranges);
+    // A Data Secure address is imported disabled, updated in place too.
+    if (a.secured) row.enable = "N";
+    changed(it->second);
+    set_line(i, Outcome::Updated, reason, type, row_number);
+  }
 
+  for (std::size_t i = 0; i < data.addresses.size(); ++i) {
+    if (!is_new[i]) continue;
+    const GroupAddress& a = data.addresses[i];
+    Reason untyped = Reason::None;
+    const std::optional<ObjectSize> size = object_size(a, untyped);
+    const std::string type = datapoint_detail(a);
     if (!size && options.untyped == UntypedChoice::Skip) {
-      add_line(Outcome::Skipped, untyped, a, type, 0);
+      set_line(i, Outcome::Skipped, untyped, type, 0);
       continue;
     }
     if (added_rows.size() >= room) {
-      add_line(Outcome::Skipped, Reason::NoRow, a, type, 0);
+      set_line(i, Outcome::Skipped, Reason::NoRow, type, 0);
       continue;
     }
-    knx::ObjectRow row = object_row(a, options);
+    knx::ObjectRow row = object_row(a, options, data.ranges);
     Reason reason = a.secured ? Reason::Secured : Reason::None;
     if (size) {
       const auto place = places.take(*size);
       if (!place) {
-        add_line(Outcome::Skipped, Reason::NoRoom, a, type, 0);
+        set_line(i, Outcome::Skipped, Reason::NoRoom, type, 0);
         continue;
       }
       set_place(row, *size, *place);
@@ -416,7 +398,15 @@ MergeResult merge_into_table(std::vector<knx::ObjectRow> table, const Addresses&
     const std::size_t index = end + added_rows.size();
     added_rows.push_back(std::move(row));
     existing.emplace(a.value, index);
-    add_line(Outcome::Added, reason, a, type, static_cast<int>(index) + 1);
+    set_line(i, Outcome::Added, reason, type, static_cast<int>(index) + 1);
+  }
+
+  result.lines.reserve(data.addresses.size() + data.skipped.size());
+  for (ImportLine& l : lines) {
+    if (l.outcome == Outcome::Added) ++result.added;
+    if (l.outcome == Outcome::Updated) ++result.updated;
+    if (l.outcome == Outcome::Skipped) ++result.skipped;
+    result.lines.push_back(std::move(l));
   }
   if (!added_rows.empty()) {
     // The rows from the end on: the new ones, then the tail moved down, then empty rows.

@@ -56,9 +56,12 @@ struct ImportOptions {
 // or the element is absent): the default Source Address of imported objects.
 std::string gateway_address(const std::filesystem::path& par_gen, ProductType type);
 
-// The Mnemonic of an address: its name, with the range path before it when asked, line breaks
-// and tabs made blanks.
-std::string mnemonic_of(const GroupAddress& address, bool with_path);
+// The Mnemonic of an address: its name, with the path of its ranges (from `ranges`, the file's
+// Addresses::ranges) before it when asked, line breaks and tabs made blanks. A path of more than
+// kMaxMnemonicPath bytes keeps its innermost ranges: ranges nest to any depth in a stranger's file.
+constexpr std::size_t kMaxMnemonicPath = 512;
+std::string mnemonic_of(const GroupAddress& address, bool with_path,
+                        const std::vector<RangeNode>& ranges = {});
 
 enum class Outcome { Added, Updated, Skipped };
 
@@ -109,18 +112,22 @@ struct MergeResult {
 // Merges `data` into `table` (the window's rows, row 1 first; shorter tables are filled with
 // reset rows up to knx::kRowCount). `selected[i]` false leaves addresses[i] out (empty: all).
 // An address already in the table (its Dest/Group encodes to the same value) is skipped or has
-// its name and size updated; two of the same address in the file were already reported by the
-// reader. New objects go after the table's last row. Each new object, and each updated one whose
-// size changed, takes the lowest free place of the data area that fits it (the places of the
-// table's enabled objects and of the objects placed before it being taken): a byte object the
-// lowest free bytes, a bit object the lowest free bits within one byte, packed into partly used
-// bytes.
+// its name and size updated (a Data Secure one disabled); two of the same address in the file were
+// already reported by the reader. The addresses already in the table are merged first: an updated
+// row whose size changed takes the lowest free place for its new size, its own old place counting
+// as free; one that finds none is left as it stands (name too) and keeps its place. Then the new
+// objects go after the table's last row, each at the lowest free place of the data area that fits
+// it, by the rule Assign positions follows (area::UsedBits): the places of the table's enabled
+// objects and of those placed before it are taken, a byte object takes whole free bytes, a bit
+// object free bits (packed into partly used bytes; fewer than 8 within one byte). No two enabled
+// objects end up sharing a bit that did not share it before.
 MergeResult merge_into_table(std::vector<knx::ObjectRow> table, const Addresses& data,
                              const ImportOptions& options, int max_num_byte,
                              const std::vector<bool>& selected = {});
 
 // The row an address becomes, Position and Bit Mode not yet placed; nothing when untyped.
 std::optional<ObjectSize> object_size(const GroupAddress& address, Reason& why_not);
-knx::ObjectRow object_row(const GroupAddress& address, const ImportOptions& options);
+knx::ObjectRow object_row(const GroupAddress& address, const ImportOptions& options,
+                          const std::vector<RangeNode>& ranges = {});
 
 }  // namespace orv::ets

@@ -3,14 +3,21 @@
 // inner archive P-XXXX.zip holding the same files encrypted: ZipCrypto with the password as typed
 // (older tool versions) or WinZip AES-256 with a password derived from it (the newer ones).
 //
+// A project file comes from anyone. Its entries are read as streams, and of an installation file
+// only the GroupAddresses elements are kept; what is unpacked is counted against ProjectLimits.
 // Only the group addresses are read. A group address's Data Secure key (its Key attribute) only
-// marks it secured: the key is never copied, and the buffer the file was parsed in is wiped.
-#include <string.h>
+// marks it secured: the key is never copied, and every buffer that held decrypted text, the
+// password or the derived password is wiped before it is let go.
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <zip.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <pugixml.hpp>
@@ -19,110 +26,247 @@
 #include <vector>
 
 #include "core/ets/address_text.h"
-#include "core/ets/archive_library.h"
 #include "core/ets/group_addresses.h"
 #include "core/formats/formats.h"
-#include "core/util/xml.h"
+#include "core/util/control_chars.h"
 
 namespace orv::ets {
 
 namespace {
 
-// The libraries, once read_project has found them loadable.
-const detail::ZipLibrary& Z() {
-  std::string ignored;
-  return *detail::zip_library(ignored);
-}
-const detail::CryptoLibrary& C() {
-  std::string ignored;
-  return *detail::crypto_library(ignored);
-}
+// Text that held a password, a key or decrypted bytes: wiped when it goes, and its old storage
+// wiped whenever it grows.
+class SecretText {
+ public:
+  SecretText() = default;
+  explicit SecretText(std::string_view text) { append(text); }
+  SecretText(const SecretText&) = delete;
+  SecretText& operator=(const SecretText&) = delete;
+  ~SecretText() { wipe(); }
 
-// Bytes that held a password or a project's secrets: wiped when they go.
-struct SecretBuffer {
-  std::string bytes;
-  SecretBuffer() = default;
-  SecretBuffer(const SecretBuffer&) = delete;
-  SecretBuffer& operator=(const SecretBuffer&) = delete;
-  ~SecretBuffer() {
-    if (!bytes.empty()) explicit_bzero(bytes.data(), bytes.size());
+  void append(std::string_view more) {
+    if (text_.size() + more.size() > text_.capacity()) {
+      std::string bigger;
+      bigger.reserve(std::max(text_.capacity() * 2, text_.size() + more.size()));
+      bigger.append(text_);
+      wipe();
+      text_.swap(bigger);
+    }
+    text_.append(more);
   }
+  // Drops the first `n` bytes; the bytes left behind are wiped.
+  void drop_front(std::size_t n) {
+    n = std::min(n, text_.size());
+    std::memmove(text_.data(), text_.data() + n, text_.size() - n);
+    OPENSSL_cleanse(text_.data() + text_.size() - n, n);
+    text_.resize(text_.size() - n);
+  }
+  void wipe() {
+    if (!text_.empty()) OPENSSL_cleanse(text_.data(), text_.size());
+    text_.clear();
+  }
+  std::string& str() { return text_; }
+  const std::string& str() const { return text_; }
+
+ private:
+  std::string text_;
 };
 
 struct ZipCloser {
-  void operator()(zip_t* z) const { Z().zip_discard(z); }
+  void operator()(zip_t* z) const { zip_discard(z); }
 };
 using Zip = std::unique_ptr<zip_t, ZipCloser>;
 
 struct FileCloser {
-  void operator()(zip_file_t* f) const { Z().zip_fclose(f); }
+  void operator()(zip_file_t* f) const { zip_fclose(f); }
 };
 
 // Opens an archive held in memory (the bytes must outlive it).
 Zip open_zip(std::string_view bytes, std::string& message) {
   zip_error_t error;
-  Z().zip_error_init(&error);
-  zip_source_t* source = Z().zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
+  zip_error_init(&error);
+  zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
   if (source == nullptr) {
-    message = Z().zip_error_strerror(&error);
-    Z().zip_error_fini(&error);
+    message = zip_error_strerror(&error);
+    zip_error_fini(&error);
     return nullptr;
   }
-  zip_t* z = Z().zip_open_from_source(source, ZIP_RDONLY, &error);
+  zip_t* z = zip_open_from_source(source, ZIP_RDONLY, &error);
   if (z == nullptr) {
-    message = std::string("not a readable zip archive: ") + Z().zip_error_strerror(&error);
-    Z().zip_source_free(source);
+    message = std::string("not a readable zip archive: ") + zip_error_strerror(&error);
+    zip_source_free(source);
   }
-  Z().zip_error_fini(&error);
+  zip_error_fini(&error);
   return Zip(z);
 }
 
-enum class EntryRead { Ok, WrongPassword, Damaged };
-
-// Reads entry `index` whole, decrypting with `password` when it is encrypted. For an encrypted
-// entry every failure is the password's: a wrong ZipCrypto password can pass the header check and
-// only give garbage (a broken stream or a CRC error).
-EntryRead read_entry(zip_t* z, zip_uint64_t index, const char* password, std::string& out,
-                     std::string& message) {
-  zip_stat_t st;
-  Z().zip_stat_init(&st);
-  if (Z().zip_stat_index(z, index, 0, &st) != 0) {
-    message = Z().zip_strerror(z);
-    return EntryRead::Damaged;
-  }
-  const bool encrypted =
-      (st.valid & ZIP_STAT_ENCRYPTION_METHOD) != 0 && st.encryption_method != ZIP_EM_NONE;
-  std::unique_ptr<zip_file_t, FileCloser> file(
-      Z().zip_fopen_index_encrypted(z, index, 0, encrypted ? password : nullptr));
-  if (!file) {
-    const int code = Z().zip_error_code_zip(Z().zip_get_error(z));
-    message = Z().zip_strerror(z);
-    if (encrypted && (code == ZIP_ER_WRONGPASSWD || code == ZIP_ER_NOPASSWD))
-      return EntryRead::WrongPassword;
-    return EntryRead::Damaged;
-  }
-  // Read straight into the text, as large as the entry says it is.
-  std::size_t size = 65536;
-  if ((st.valid & ZIP_STAT_SIZE) != 0 && st.size < (std::uint64_t{1} << 31)) {
-    size = std::max<std::size_t>(static_cast<std::size_t>(st.size) + 1, 1);
-  }
-  out.assign(size, '\0');
-  std::size_t used = 0;
-  for (;;) {
-    if (used == out.size()) out.resize(out.size() * 2);
-    const zip_int64_t n = Z().zip_fread(file.get(), out.data() + used, out.size() - used);
-    if (n < 0) {
-      message = Z().zip_file_strerror(file.get());
-      explicit_bzero(out.data(), out.size());
-      out.clear();
-      return encrypted ? EntryRead::WrongPassword : EntryRead::Damaged;
-    }
-    if (n == 0) break;
-    used += static_cast<std::size_t>(n);
-  }
-  out.resize(used);
-  return EntryRead::Ok;
+std::string byte_text(std::uint64_t bytes) {
+  if (bytes >= (1U << 20) && bytes % (1U << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
+  return std::to_string(bytes) + " bytes";
 }
+
+enum class EntryRead { Ok, WrongPassword, Damaged, OverLimit, Cancelled };
+
+// Reads entries as streams and counts what they unpack against the limits.
+class Unpacker {
+ public:
+  Unpacker(const ProjectLimits& limits, const std::atomic<bool>* cancel)
+      : limits_(limits), cancel_(cancel) {}
+
+  // Reads entry `index`, decrypting with `password` when it is encrypted, and hands each piece to
+  // `sink`. A wrong ZipCrypto password can pass the header's one-byte check and only give garbage
+  // (a broken stream or a CRC error): every failure of such an entry is the password's. An AES
+  // entry checks the password before its first byte (the two-byte verifier): a failure after that
+  // is damage.
+  EntryRead read(zip_t* z, zip_uint64_t index, const char* password,
+                 const std::function<void(std::string_view)>& sink) {
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(z, index, 0, &st) != 0) {
+      message = zip_strerror(z);
+      return EntryRead::Damaged;
+    }
+    const std::string name = without_control_chars(
+        (st.valid & ZIP_STAT_NAME) != 0 ? st.name : "entry " + std::to_string(index),
+        LineBreaks::Blank);
+    const bool encrypted =
+        (st.valid & ZIP_STAT_ENCRYPTION_METHOD) != 0 && st.encryption_method != ZIP_EM_NONE;
+    const bool aes = encrypted && (st.encryption_method == ZIP_EM_AES_128 ||
+                                   st.encryption_method == ZIP_EM_AES_192 ||
+                                   st.encryption_method == ZIP_EM_AES_256);
+    std::unique_ptr<zip_file_t, FileCloser> file(
+        zip_fopen_index_encrypted(z, index, 0, encrypted ? password : nullptr));
+    if (!file) {
+      const int code = zip_error_code_zip(zip_get_error(z));
+      message = name + ": " + zip_strerror(z);
+      if (encrypted && (code == ZIP_ER_WRONGPASSWD || code == ZIP_ER_NOPASSWD))
+        return EntryRead::WrongPassword;
+      return EntryRead::Damaged;
+    }
+    const std::uint64_t packed = (st.valid & ZIP_STAT_COMP_SIZE) != 0 ? st.comp_size : 0;
+    std::array<char, 65536> chunk;
+    std::uint64_t unpacked = 0;
+    EntryRead result = EntryRead::Ok;
+    for (;;) {
+      const zip_int64_t n = zip_fread(file.get(), chunk.data(), chunk.size());
+      if (n < 0) {
+        message = name + ": " + zip_file_strerror(file.get());
+        result = encrypted && !aes ? EntryRead::WrongPassword : EntryRead::Damaged;
+        break;
+      }
+      if (n == 0) break;
+      if (cancel_ != nullptr && cancel_->load()) {
+        message = "cancelled";
+        result = EntryRead::Cancelled;
+        break;
+      }
+      const auto got = static_cast<std::uint64_t>(n);
+      unpacked += got;
+      total_ += got;
+      if (unpacked > limits_.entry_bytes) {
+        message = name + " unpacks to more than " + byte_text(limits_.entry_bytes) +
+                  " (the limit for one entry)";
+        result = EntryRead::OverLimit;
+      } else if (total_ > limits_.total_bytes) {
+        message = "the entries read unpack to more than " + byte_text(limits_.total_bytes) +
+                  " (the limit for one project file)";
+        result = EntryRead::OverLimit;
+      } else if (unpacked > limits_.ratio_from &&
+                 unpacked / std::max<std::uint64_t>(packed, 1) > limits_.ratio) {
+        message = name + " unpacks to more than " + std::to_string(limits_.ratio) +
+                  " times its packed size (the limit for one entry)";
+        result = EntryRead::OverLimit;
+      }
+      if (result != EntryRead::Ok) break;
+      sink(std::string_view(chunk.data(), got));
+    }
+    OPENSSL_cleanse(chunk.data(), chunk.size());
+    return result;
+  }
+
+  const ProjectLimits& limits() const { return limits_; }
+  std::string message;
+
+ private:
+  const ProjectLimits& limits_;
+  const std::atomic<bool>* cancel_;
+  std::uint64_t total_ = 0;
+};
+
+// The GroupAddresses elements of an installation file as it streams past: from each
+// "<GroupAddresses" tag to the first "</GroupAddresses>" after it. The rest (the devices, most of
+// a real project) is never held.
+class GroupAddressSpans {
+ public:
+  void feed(std::string_view piece) {
+    SecretText rest;  // what follows a closed span, searched again
+    while (!piece.empty()) {
+      if (!inside_) {
+        // Bytes before an opening tag go; a tag cut by the piece's end waits for the next one.
+        pending_.append(piece);
+        piece = {};
+        const std::size_t at = find_open(pending_.str());
+        if (at == std::string::npos) {
+          const std::size_t keep = std::min(pending_.str().size(), kOpen.size());
+          pending_.drop_front(pending_.str().size() - keep);
+          continue;
+        }
+        pending_.drop_front(at);
+        if (pending_.str().size() <= kOpen.size()) continue;  // the character after it is to come
+        inside_ = true;
+        searched_ = 0;
+        spans_.push_back(std::make_unique<SecretText>(pending_.str()));
+        pending_.wipe();
+      } else {
+        spans_.back()->append(piece);
+        piece = {};
+      }
+      // Inside: the closing tag ends the span; what follows it is searched again.
+      std::string& span = spans_.back()->str();
+      const std::size_t close = span.find(kClose, searched_);
+      if (close == std::string::npos) {
+        searched_ = span.size() >= kClose.size() ? span.size() - kClose.size() + 1 : 0;
+        continue;
+      }
+      const std::size_t end = close + kClose.size();
+      SecretText next(std::string_view(span).substr(end));
+      OPENSSL_cleanse(span.data() + end, span.size() - end);
+      span.resize(end);
+      inside_ = false;
+      rest.wipe();
+      rest.str().swap(next.str());
+      piece = rest.str();
+    }
+  }
+
+  // The complete spans; nothing when a span was left open at the end of the file.
+  std::vector<std::unique_ptr<SecretText>> finish() {
+    if (inside_) spans_.clear();
+    return std::move(spans_);
+  }
+
+ private:
+  static constexpr std::string_view kOpen = "<GroupAddresses";
+  static constexpr std::string_view kClose = "</GroupAddresses>";
+
+  // The first "<GroupAddresses" followed by the end of the name (or by nothing yet).
+  static std::size_t find_open(std::string_view text) {
+    for (std::size_t from = 0;;) {
+      const std::size_t at = text.find(kOpen, from);
+      if (at == std::string_view::npos) return at;
+      const std::size_t after = at + kOpen.size();
+      if (after == text.size()) return at;
+      const char c = text[after];
+      if (c == '>' || c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '/') return at;
+      from = at + 1;
+    }
+  }
+
+  bool inside_ = false;
+  std::size_t searched_ = 0;
+  SecretText pending_;
+  std::vector<std::unique_ptr<SecretText>> spans_;
+};
 
 std::string lower(std::string_view s) {
   std::string out(s);
@@ -137,7 +281,7 @@ std::string_view base_name(std::string_view name) {
   return slash == std::string_view::npos ? name : name.substr(slash + 1);
 }
 
-// "P-0123/0.xml" .. "P-0123/16.xml" (any folder depth inside the inner archive).
+// "0.xml" .. "99.xml" (the schema has 0 .. 16).
 bool is_installation_file(std::string_view name) {
   const std::string_view base = base_name(name);
   if (base.size() < 5 || lower(base.substr(base.size() - 4)) != ".xml") return false;
@@ -151,7 +295,7 @@ bool is_project_xml(std::string_view name) {
   return lower(base_name(name)) == "project.xml";
 }
 
-// Whether an outer entry lies in a project folder "P-xxxx/".
+// Whether an entry lies directly in a project folder "P-xxxx/".
 bool in_project_folder(std::string_view name) {
   const std::size_t slash = name.find('/');
   return slash != std::string_view::npos && name.substr(0, 2) == "P-" &&
@@ -164,15 +308,9 @@ bool is_inner_archive(std::string_view name) {
          lower(name).ends_with(".zip");
 }
 
-std::string_view local_name(const pugi::xml_node& node) {
-  std::string_view name = node.name();
-  const std::size_t colon = name.find(':');
-  return colon == std::string_view::npos ? name : name.substr(colon + 1);
-}
-
 pugi::xml_node child_named(const pugi::xml_node& parent, std::string_view name) {
   for (pugi::xml_node c = parent.first_child(); c; c = c.next_sibling()) {
-    if (c.type() == pugi::node_element && local_name(c) == name) return c;
+    if (c.type() == pugi::node_element && detail::local_name(c) == name) return c;
   }
   return {};
 }
@@ -190,158 +328,96 @@ AddressStyle style_of(std::string_view project_xml) {
   return AddressStyle::ThreeLevel;
 }
 
-// The project's group addresses from one installation file.
-struct InstallationWalk {
-  Addresses& out;
-  AddressStyle style;
-  std::vector<std::string> path;
-
-  void ranges(const pugi::xml_node& node) {
-    for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling()) {
-      if (c.type() != pugi::node_element) continue;
-      const std::string_view name = local_name(c);
-      if (name == "GroupRange") {
-        path.emplace_back(c.attribute("Name").as_string());
-        ranges(c);
-        path.pop_back();
-      } else if (name == "GroupAddress") {
-        address(c);
-      }
+// One GroupAddress element of an installation file, in range `range`.
+void read_address(Addresses& out, AddressStyle style, const pugi::xml_node& node, int range) {
+  // One pass over the attributes.
+  const char* text = "";
+  const char* name = "";
+  const char* description = "";
+  const char* types = "";
+  bool key = false;
+  for (pugi::xml_attribute at = node.first_attribute(); at; at = at.next_attribute()) {
+    const char* n = at.name();
+    // The first letter sorts out most names (Id, Puid, Central, Unfiltered, Comment, ...).
+    switch (n[0]) {
+      case 'A':
+        if (std::strcmp(n, "Address") == 0) text = at.value();
+        break;
+      case 'N':
+        if (std::strcmp(n, "Name") == 0) name = at.value();
+        break;
+      case 'D':
+        if (std::strcmp(n, "Description") == 0) {
+          description = at.value();
+        } else if (std::strcmp(n, "DatapointType") == 0) {
+          types = at.value();
+        }
+        break;
+      case 'K':
+        // Only whether there is one: its value is never read.
+        if (std::strcmp(n, "Key") == 0) key = true;
+        break;
+      default:
+        break;
     }
   }
-
-  void address(const pugi::xml_node& node) {
-    // One pass over the attributes.
-    const char* text = "";
-    const char* name = "";
-    const char* description = "";
-    const char* types = "";
-    bool key = false;
-    for (pugi::xml_attribute at = node.first_attribute(); at; at = at.next_attribute()) {
-      const char* n = at.name();
-      // The first letter sorts out most names (Id, Puid, Central, Unfiltered, Comment, ...).
-      switch (n[0]) {
-        case 'A':
-          if (std::strcmp(n, "Address") == 0) text = at.value();
-          break;
-        case 'N':
-          if (std::strcmp(n, "Name") == 0) name = at.value();
-          break;
-        case 'D':
-          if (std::strcmp(n, "Description") == 0) {
-            description = at.value();
-          } else if (std::strcmp(n, "DatapointType") == 0) {
-            types = at.value();
-          }
-          break;
-        case 'K':
-          // Only whether there is one: its value is never read.
-          if (std::strcmp(n, "Key") == 0) key = true;
-          break;
-        default:
-          break;
-      }
-    }
-    const std::optional<int32_t> value = text_to_int32(text);
-    if (!value || *value < 1 || *value > 65535) {
-      Skipped s;
-      s.reason = SkipReason::BadAddress;
-      s.what = name;
-      s.detail = text;
-      out.skipped.push_back(std::move(s));
-      return;
-    }
-    GroupAddress a;
-    a.value = static_cast<std::uint16_t>(*value);
-    a.address = address_text(a.value, style);
-    a.name = name;
-    a.ranges = path;
-    a.description = description;
-    // The address's own types; a list names the same type again and again: the first counts.
-    std::string_view own = trim(types);
-    std::size_t first_end = 0;
-    while (first_end < own.size() && own[first_end] != ' ' && own[first_end] != '\t' &&
-           own[first_end] != ',') {
-      ++first_end;
-    }
-    own = own.substr(0, first_end);
-    a.datapoint = parse_datapoint(own);
-    a.secured = key;
-    out.addresses.push_back(std::move(a));
+  const std::optional<int32_t> value = text_to_int32(text);
+  if (!value || *value < 1 || *value > 65535) {
+    Skipped s;
+    s.reason = SkipReason::BadAddress;
+    s.what = without_control_chars(name);
+    s.detail = without_control_chars(text);
+    out.skipped.push_back(std::move(s));
+    return;
   }
-
-  // GroupAddresses/GroupRanges parsed on their own (see group_address_sections).
-  void sections(const pugi::xml_document& doc) {
-    for (pugi::xml_node c = doc.first_child(); c; c = c.next_sibling()) {
-      if (c.type() == pugi::node_element && local_name(c) == "GroupAddresses")
-        ranges(child_named(c, "GroupRanges"));
-    }
+  GroupAddress a;
+  a.value = static_cast<std::uint16_t>(*value);
+  a.address = address_text(a.value, style);
+  a.name = without_control_chars(name);
+  a.range = range;
+  a.description = without_control_chars(description);
+  // The address's own types; a list names the same type again and again: the first counts.
+  std::string_view own = trim(types);
+  std::size_t first_end = 0;
+  while (first_end < own.size() && own[first_end] != ' ' && own[first_end] != '\t' &&
+         own[first_end] != ',') {
+    ++first_end;
   }
-
-  // KNX/Project/Installations/Installation/GroupAddresses/GroupRanges.
-  void installation_file(const pugi::xml_document& doc) {
-    const pugi::xml_node project = child_named(child_named(doc, "KNX"), "Project");
-    const pugi::xml_node installations = child_named(project, "Installations");
-    for (pugi::xml_node inst = installations.first_child(); inst; inst = inst.next_sibling()) {
-      if (inst.type() != pugi::node_element || local_name(inst) != "Installation") continue;
-      ranges(child_named(child_named(inst, "GroupAddresses"), "GroupRanges"));
-    }
-  }
-};
-
-// Where the installation file's group addresses stand: from the first "<GroupAddresses" tag to
-// the end of the last "</GroupAddresses>", as offset and length; nothing when there is no such
-// pair (a prefixed name, say), and the whole file is parsed then.
-std::optional<std::pair<std::size_t, std::size_t>> group_address_sections(std::string_view xml) {
-  static constexpr std::string_view kOpen = "<GroupAddresses";
-  static constexpr std::string_view kClose = "</GroupAddresses>";
-  // '<' is in every tag: a search that skips ahead by the pattern's length is much faster here.
-  static const std::boyer_moore_horspool_searcher search(kOpen.begin(), kOpen.end());
-  std::size_t first = std::string_view::npos;
-  for (auto from = xml.begin();;) {
-    const auto at = std::search(from, xml.end(), search);
-    if (at == xml.end()) break;
-    const std::size_t after = static_cast<std::size_t>(at - xml.begin()) + kOpen.size();
-    if (after < xml.size() && (xml[after] == '>' || xml[after] == ' ' || xml[after] == '\t' ||
-                               xml[after] == '\r' || xml[after] == '\n' || xml[after] == '/')) {
-      first = static_cast<std::size_t>(at - xml.begin());
-      break;
-    }
-    from = at + 1;
-  }
-  const std::size_t last = xml.rfind(kClose);
-  if (first == std::string_view::npos || last == std::string_view::npos || last < first) {
-    return std::nullopt;
-  }
-  return std::make_pair(first, last + kClose.size() - first);
+  own = own.substr(0, first_end);
+  a.datapoint = parse_datapoint(own);
+  a.secured = key;
+  out.addresses.push_back(std::move(a));
 }
 
-// The files of the project folder, decrypted where needed.
-struct ProjectFiles {
-  std::string project_xml;
-  std::vector<std::unique_ptr<SecretBuffer>> installations;
-};
+void read_ranges(Addresses& out, AddressStyle style, const pugi::xml_node& group_ranges) {
+  detail::walk_group_ranges(out, group_ranges, [&](const pugi::xml_node& node, int range) {
+    read_address(out, style, node, range);
+  });
+}
 
+// Where the files of the project stand, and whether they are encrypted.
 struct Source {
-  zip_t* zip;
+  zip_t* zip = nullptr;
   std::vector<zip_uint64_t> entries;  // project.xml and the installation files
   bool encrypted = false;
   bool aes = false;
 };
 
 Source project_entries(zip_t* z, bool inner) {
-  Source s{z, {}};
-  const zip_int64_t count = Z().zip_get_num_entries(z, 0);
+  Source s;
+  s.zip = z;
+  const zip_int64_t count = zip_get_num_entries(z, 0);
   for (zip_int64_t i = 0; i < count; ++i) {
-    const char* raw = Z().zip_get_name(z, static_cast<zip_uint64_t>(i), 0);
+    const char* raw = zip_get_name(z, static_cast<zip_uint64_t>(i), 0);
     if (raw == nullptr) continue;
     const std::string_view name = raw;
-    if (!inner && !in_project_folder(name)) continue;
+    // The project folder of the file, or the top (or one project folder) of the inner archive.
+    if (!in_project_folder(name) && !(inner && name.find('/') == std::string_view::npos)) continue;
     if (!is_project_xml(name) && !is_installation_file(name)) continue;
     s.entries.push_back(static_cast<zip_uint64_t>(i));
     zip_stat_t st;
-    Z().zip_stat_init(&st);
-    if (Z().zip_stat_index(z, static_cast<zip_uint64_t>(i), 0, &st) == 0 &&
+    zip_stat_init(&st);
+    if (zip_stat_index(z, static_cast<zip_uint64_t>(i), 0, &st) == 0 &&
         (st.valid & ZIP_STAT_ENCRYPTION_METHOD) != 0 && st.encryption_method != ZIP_EM_NONE) {
       s.encrypted = true;
       if (st.encryption_method == ZIP_EM_AES_128 || st.encryption_method == ZIP_EM_AES_192 ||
@@ -353,97 +429,151 @@ Source project_entries(zip_t* z, bool inner) {
   return s;
 }
 
-EntryRead read_files(const Source& s, const char* password, ProjectFiles& files,
-                     std::string& message) {
-  files = {};
+// The project's files as read: project.xml whole, of each installation file its spans.
+struct Installation {
+  zip_uint64_t index = 0;
+  std::vector<std::unique_ptr<SecretText>> spans;
+};
+
+struct ProjectFiles {
+  SecretText project_xml;
+  std::vector<Installation> installations;
+};
+
+EntryRead read_files(Unpacker& unpacker, const Source& s, const char* password,
+                     ProjectFiles& files) {
+  files.project_xml.wipe();
+  files.installations.clear();
   for (zip_uint64_t index : s.entries) {
-    auto buffer = std::make_unique<SecretBuffer>();
-    const EntryRead r = read_entry(s.zip, index, password, buffer->bytes, message);
-    if (r != EntryRead::Ok) return r;
-    const std::string_view name = Z().zip_get_name(s.zip, index, 0);
+    const std::string_view name = zip_get_name(s.zip, index, 0);
+    EntryRead r = EntryRead::Ok;
     if (is_project_xml(name)) {
-      files.project_xml = std::move(buffer->bytes);
+      files.project_xml.wipe();
+      r = unpacker.read(s.zip, index, password,
+                        [&](std::string_view piece) { files.project_xml.append(piece); });
     } else {
-      files.installations.push_back(std::move(buffer));
+      GroupAddressSpans spans;
+      r = unpacker.read(s.zip, index, password, [&](std::string_view piece) { spans.feed(piece); });
+      files.installations.push_back({index, spans.finish()});
     }
+    if (r != EntryRead::Ok) return r;
   }
   return EntryRead::Ok;
 }
 
-// Opens the project's files: the folder as it stands, or the inner archive with the password.
-ReadResult open_project(std::string_view bytes, const std::optional<std::string>& password,
-                        PasswordForm form, ProjectFiles& files, SecretBuffer& inner_bytes,
-                        Zip& inner) {
+ReadResult failure(ReadFailure kind, std::string message) {
   ReadResult r;
+  r.failure = kind;
+  r.message = std::move(message);
+  return r;
+}
+
+// The failure of a read that did not end well.
+ReadResult failure(EntryRead read, const std::string& message) {
+  switch (read) {
+    case EntryRead::Ok:
+      break;
+    case EntryRead::WrongPassword:
+      return failure(ReadFailure::WrongPassword, "wrong password");
+    case EntryRead::Damaged:
+      return failure(ReadFailure::Unreadable, "damaged archive: " + message);
+    case EntryRead::OverLimit:
+      return failure(ReadFailure::Unreadable, "the project file is refused: " + message);
+    case EntryRead::Cancelled:
+      return failure(ReadFailure::Cancelled, "cancelled");
+  }
+  return {};
+}
+
+// The archive opened down to the project's files: the outer archive, and the inner one of a
+// protected project.
+struct Opened {
+  Zip outer;
+  SecretText inner_bytes;
+  Zip inner;
+  Source source;
+};
+
+ReadResult open_project(std::string_view bytes, Unpacker& unpacker, Opened& o) {
   std::string message;
-  if (detail::zip_library(message) == nullptr || detail::crypto_library(message) == nullptr) {
-    r.failure = ReadFailure::Unreadable;
-    r.message = "project files cannot be read here: " + message;
-    return r;
-  }
-  Zip outer = open_zip(bytes, message);
-  if (!outer) {
-    r.failure = ReadFailure::Unreadable;
-    r.message = message;
-    return r;
-  }
-  Source source = project_entries(outer.get(), false);
-  if (source.entries.empty()) {
-    const zip_int64_t count = Z().zip_get_num_entries(outer.get(), 0);
+  o.outer = open_zip(bytes, message);
+  if (!o.outer) return failure(ReadFailure::Unreadable, message);
+  o.source = project_entries(o.outer.get(), false);
+  if (o.source.entries.empty()) {
+    const zip_int64_t count = zip_get_num_entries(o.outer.get(), 0);
     for (zip_int64_t i = 0; i < count; ++i) {
-      const char* name = Z().zip_get_name(outer.get(), static_cast<zip_uint64_t>(i), 0);
+      const char* name = zip_get_name(o.outer.get(), static_cast<zip_uint64_t>(i), 0);
       if (name == nullptr || !is_inner_archive(name)) continue;
-      if (read_entry(outer.get(), static_cast<zip_uint64_t>(i), nullptr, inner_bytes.bytes,
-                     message) != EntryRead::Ok) {
-        r.failure = ReadFailure::Unreadable;
-        r.message = std::string(name) + ": " + message;
-        return r;
+      const EntryRead read =
+          unpacker.read(o.outer.get(), static_cast<zip_uint64_t>(i), nullptr,
+                        [&](std::string_view piece) { o.inner_bytes.append(piece); });
+      if (read != EntryRead::Ok) return failure(read, unpacker.message);
+      o.inner = open_zip(o.inner_bytes.str(), message);
+      if (!o.inner) {
+        return failure(ReadFailure::Unreadable,
+                       without_control_chars(name, LineBreaks::Blank) + ": " + message);
       }
-      inner = open_zip(inner_bytes.bytes, message);
-      if (!inner) {
-        r.failure = ReadFailure::Unreadable;
-        r.message = std::string(name) + ": " + message;
-        return r;
-      }
-      source = project_entries(inner.get(), true);
+      o.source = project_entries(o.inner.get(), true);
       break;
     }
   }
-  if (source.entries.empty()) {
-    r.failure = ReadFailure::Unreadable;
-    r.message = "no project folder with group addresses in the archive";
-    return r;
+  if (o.source.entries.empty()) {
+    return failure(ReadFailure::Unreadable,
+                   "no project folder with group addresses in the archive");
   }
-  if (source.encrypted && !password) {
-    r.failure = ReadFailure::PasswordNeeded;
-    r.message = "the project is protected by a password";
-    return r;
+  const int limit = unpacker.limits().entries;
+  if (o.source.entries.size() + (o.inner ? 1 : 0) > static_cast<std::size_t>(std::max(limit, 0))) {
+    return failure(ReadFailure::Unreadable,
+                   "the project file is refused: it has more than " + std::to_string(limit) +
+                       " entries to read (the limit for one project file)");
   }
-  EntryRead read = EntryRead::Ok;
-  if (source.encrypted && password->empty()) {
-    // No protected project has an empty password (the zip library refuses one outright).
-    read = EntryRead::WrongPassword;
-  } else if (!source.encrypted) {
-    read = read_files(source, nullptr, files, message);
-  } else {
-    // AES entries take the derived password (the password as typed is tried after it); classic
-    // encryption takes the password as typed.
-    SecretBuffer first;
-    const bool derive = source.aes && form == PasswordForm::Typed;
-    first.bytes = derive ? derived_project_password(*password) : *password;
-    read = read_files(source, first.bytes.c_str(), files, message);
-    if (read == EntryRead::WrongPassword && derive) {
-      read = read_files(source, password->c_str(), files, message);
+  return {};
+}
+
+// The group addresses of one installation file: its spans parsed on their own, or, when there are
+// none or one is not well-formed (a prefixed name, say), the whole file from a fresh copy.
+ReadResult read_installation(Unpacker& unpacker, zip_t* zip, const char* password,
+                             Installation& installation, AddressStyle style, Addresses& out) {
+  std::vector<std::unique_ptr<pugi::xml_document>> docs;
+  bool parsed = !installation.spans.empty();
+  for (const auto& span : installation.spans) {
+    if (!parsed) break;
+    auto doc = std::make_unique<pugi::xml_document>();
+    // Parsed in place: the key texts stay in the buffer, which is wiped when it goes.
+    parsed = doc->load_buffer_inplace(span->str().data(), span->str().size(),
+                                      pugi::parse_default | pugi::parse_fragment);
+    docs.push_back(std::move(doc));
+  }
+  if (parsed) {
+    for (const auto& doc : docs) {
+      for (pugi::xml_node c = doc->first_child(); c; c = c.next_sibling()) {
+        if (c.type() == pugi::node_element && detail::local_name(c) == "GroupAddresses")
+          read_ranges(out, style, child_named(c, "GroupRanges"));
+      }
     }
+    return {};
   }
-  if (read == EntryRead::WrongPassword) {
-    r.failure = ReadFailure::WrongPassword;
-    r.message = "wrong password";
-  } else if (read == EntryRead::Damaged) {
-    r.failure = ReadFailure::Unreadable;
-    r.message = "damaged archive: " + message;
+  docs.clear();
+  SecretText whole;
+  const EntryRead read = unpacker.read(zip, installation.index, password,
+                                       [&](std::string_view piece) { whole.append(piece); });
+  if (read != EntryRead::Ok) return failure(read, unpacker.message);
+  pugi::xml_document doc;
+  const pugi::xml_parse_result result =
+      doc.load_buffer_inplace(whole.str().data(), whole.str().size(), pugi::parse_default);
+  if (!result) {
+    return failure(ReadFailure::Unreadable,
+                   std::string("the project's group addresses cannot be read: ") +
+                       result.description() + " at offset " + std::to_string(result.offset));
   }
-  return r;
+  // KNX/Project/Installations/Installation/GroupAddresses/GroupRanges, each installation.
+  const pugi::xml_node project = child_named(child_named(doc, "KNX"), "Project");
+  const pugi::xml_node installations = child_named(project, "Installations");
+  for (pugi::xml_node inst = installations.first_child(); inst; inst = inst.next_sibling()) {
+    if (inst.type() != pugi::node_element || detail::local_name(inst) != "Installation") continue;
+    read_ranges(out, style, child_named(child_named(inst, "GroupAddresses"), "GroupRanges"));
+  }
+  return {};
 }
 
 // UTF-8 to UTF-16LE bytes; a byte that starts no valid sequence stands for itself (Latin-1).
@@ -493,73 +623,84 @@ std::string utf16le(std::string_view utf8) {
 }  // namespace
 
 std::string derived_project_password(std::string_view password) {
-  std::string unavailable;
-  if (detail::crypto_library(unavailable) == nullptr) return {};
   static constexpr std::string_view kSalt = "21.project.ets.knx.org";
-  SecretBuffer utf16;
-  utf16.bytes = utf16le(password);
-  unsigned char key[32];
-  C().PKCS5_PBKDF2_HMAC(utf16.bytes.data(), static_cast<int>(utf16.bytes.size()),
+  // Made with room for the whole text at once: no shorter copy is left behind.
+  std::string utf16 = utf16le(password);
+  std::array<unsigned char, 32> key{};
+  std::array<unsigned char, 4 * ((32 + 2) / 3) + 1> base64{};
+  std::string out;
+  if (utf16.size() <= static_cast<std::size_t>(std::numeric_limits<int>::max()) &&
+      PKCS5_PBKDF2_HMAC(utf16.data(), static_cast<int>(utf16.size()),
                         reinterpret_cast<const unsigned char*>(kSalt.data()),
-                        static_cast<int>(kSalt.size()), 65536, C().EVP_sha256(), sizeof key, key);
-  unsigned char base64[4 * ((sizeof key + 2) / 3) + 1];
-  const int n = C().EVP_EncodeBlock(base64, key, sizeof key);
-  std::string out(reinterpret_cast<const char*>(base64), static_cast<std::size_t>(n));
-  explicit_bzero(key, sizeof key);
-  explicit_bzero(base64, sizeof base64);
+                        static_cast<int>(kSalt.size()), 65536, EVP_sha256(),
+                        static_cast<int>(key.size()), key.data()) == 1) {
+    const int n = EVP_EncodeBlock(base64.data(), key.data(), static_cast<int>(key.size()));
+    if (n > 0)
+      out.assign(reinterpret_cast<const char*>(base64.data()), static_cast<std::size_t>(n));
+  }
+  OPENSSL_cleanse(key.data(), key.size());
+  OPENSSL_cleanse(base64.data(), base64.size());
+  wipe_secret(utf16);
   return out;
 }
 
 void wipe_secret(std::string& text) {
-  if (!text.empty()) explicit_bzero(text.data(), text.size());
+  if (!text.empty()) OPENSSL_cleanse(text.data(), text.size());
   text.clear();
 }
 
 bool project_is_protected(std::string_view bytes) {
-  const ReadResult r = [&] {
-    ProjectFiles files;
-    SecretBuffer inner_bytes;
-    Zip inner;
-    // Without a password a protected project stops before anything is decrypted.
-    return open_project(bytes, std::nullopt, PasswordForm::Typed, files, inner_bytes, inner);
-  }();
-  return r.failure == ReadFailure::PasswordNeeded;
+  const ProjectLimits limits;
+  Unpacker unpacker(limits, nullptr);
+  Opened opened;
+  // Nothing of the project folder is read: only whether its entries are encrypted.
+  return open_project(bytes, unpacker, opened).ok() && opened.source.encrypted;
 }
 
 ReadResult read_project(std::string_view bytes, const std::optional<std::string>& password,
-                        PasswordForm form) {
+                        PasswordForm form, const ProjectLimits& limits,
+                        const std::atomic<bool>* cancel) {
+  Unpacker unpacker(limits, cancel);
+  Opened opened;
+  if (ReadResult r = open_project(bytes, unpacker, opened); !r.ok()) return r;
+  const Source& source = opened.source;
+  if (source.encrypted && !password) {
+    return failure(ReadFailure::PasswordNeeded, "the project is protected by a password");
+  }
+  // No protected project has an empty password (the zip library refuses one outright).
+  if (source.encrypted && password->empty()) {
+    return failure(ReadFailure::WrongPassword, "wrong password");
+  }
+  // AES entries take the derived password (the password as typed is tried after it); classic
+  // encryption takes the password as typed.
+  SecretText used;
+  const bool derive = source.encrypted && source.aes && form == PasswordForm::Typed;
+  if (derive) {
+    std::string derived = derived_project_password(*password);
+    used.append(derived);
+    wipe_secret(derived);
+    if (used.str().empty()) {
+      return failure(ReadFailure::Unreadable, "the project's password cannot be derived here");
+    }
+  } else if (source.encrypted) {
+    used.append(*password);
+  }
+  const char* key = source.encrypted ? used.str().c_str() : nullptr;
   ProjectFiles files;
-  SecretBuffer inner_bytes;
-  Zip inner;
-  ReadResult r = open_project(bytes, password, form, files, inner_bytes, inner);
-  if (!r.ok()) return r;
-  const AddressStyle style = style_of(files.project_xml);
+  EntryRead read = read_files(unpacker, source, key, files);
+  if (read == EntryRead::WrongPassword && derive) {
+    used.wipe();
+    used.append(*password);
+    key = used.str().c_str();
+    read = read_files(unpacker, source, key, files);
+  }
+  if (read != EntryRead::Ok) return failure(read, unpacker.message);
+  ReadResult r;
+  const AddressStyle style = style_of(files.project_xml.str());
   r.data.style = style;
-  InstallationWalk walk{r.data, style, {}};
-  for (const auto& buffer : files.installations) {
-    pugi::xml_document doc;
-    // Parsed in place: the key texts stay in the buffer, which is wiped when it goes. Only the
-    // GroupAddresses elements are parsed when they can be found: the devices before them, most
-    // of a real project, are not needed.
-    if (const auto found = group_address_sections(buffer->bytes)) {
-      const pugi::xml_parse_result parsed =
-          doc.load_buffer_inplace(buffer->bytes.data() + found->first, found->second,
-                                  pugi::parse_default | pugi::parse_fragment);
-      if (parsed) {
-        walk.sections(doc);
-        continue;
-      }
-      // Not well-formed there: the whole file is parsed, for its error message.
-    }
-    const pugi::xml_parse_result parsed =
-        doc.load_buffer_inplace(buffer->bytes.data(), buffer->bytes.size(), pugi::parse_default);
-    if (!parsed) {
-      r.failure = ReadFailure::Unreadable;
-      r.message = std::string("the project's group addresses cannot be read: ") +
-                  parsed.description() + " at offset " + std::to_string(parsed.offset);
-      return r;
-    }
-    walk.installation_file(doc);
+  for (Installation& installation : files.installations) {
+    ReadResult one = read_installation(unpacker, source.zip, key, installation, style, r.data);
+    if (!one.ok()) return one;
   }
   drop_duplicates(r.data);
   return r;

@@ -10,51 +10,27 @@
 
 #include "core/ets/address_text.h"
 #include "core/ets/group_addresses.h"
+#include "core/util/control_chars.h"
 #include "core/util/xml.h"
 
 namespace orv::ets {
 
 namespace {
 
-// The element's name without a namespace prefix.
-std::string_view local_name(const pugi::xml_node& node) {
-  std::string_view name = node.name();
-  const std::size_t colon = name.find(':');
-  return colon == std::string_view::npos ? name : name.substr(colon + 1);
+// One GroupAddress element of range `range`.
+void address(Addresses& out, const pugi::xml_node& node, int range) {
+  const char* name = node.attribute("Name").as_string();
+  const char* text = node.attribute("Address").as_string();
+  const detail::ParsedAddress parsed = detail::parse_address(text);
+  if (parsed.kind != detail::ParsedAddress::Address) {
+    out.skipped.push_back(detail::not_an_address(parsed, name, text, 0));
+    return;
+  }
+  GroupAddress& a = detail::add_address(out, parsed, name);
+  a.range = range;
+  a.description = without_control_chars(node.attribute("Description").as_string());
+  a.datapoint = parse_datapoint(node.attribute("DPTs").as_string());
 }
-
-struct Walk {
-  Addresses& out;
-  std::vector<std::string> path;
-
-  void range(const pugi::xml_node& node) {
-    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
-      if (child.type() != pugi::node_element) continue;
-      const std::string_view name = local_name(child);
-      if (name == "GroupRange") {
-        path.emplace_back(child.attribute("Name").as_string());
-        range(child);
-        path.pop_back();
-      } else if (name == "GroupAddress") {
-        address(child);
-      }
-    }
-  }
-
-  void address(const pugi::xml_node& node) {
-    const char* name = node.attribute("Name").as_string();
-    const char* text = node.attribute("Address").as_string();
-    const detail::ParsedAddress parsed = detail::parse_address(text);
-    if (parsed.kind != detail::ParsedAddress::Address) {
-      out.skipped.push_back(detail::not_an_address(parsed, name, text, 0));
-      return;
-    }
-    GroupAddress& a = detail::add_address(out, parsed, name);
-    a.ranges = path;
-    a.description = node.attribute("Description").as_string();
-    a.datapoint = parse_datapoint(node.attribute("DPTs").as_string());
-  }
-};
 
 }  // namespace
 
@@ -68,14 +44,14 @@ ReadResult read_xml_export(std::string_view bytes) {
     return r;
   }
   const pugi::xml_node root = first_element(doc);
-  if (local_name(root) != "GroupAddress-Export") {
+  if (detail::local_name(root) != "GroupAddress-Export") {
     r.failure = ReadFailure::Unreadable;
-    r.message =
-        std::string("not a group-address export: the root element is <") + root.name() + ">";
+    r.message = "not a group-address export: the root element is <" +
+                without_control_chars(root.name()) + ">";
     return r;
   }
-  Walk walk{r.data, {}};
-  walk.range(root);
+  detail::walk_group_ranges(
+      r.data, root, [&r](const pugi::xml_node& node, int range) { address(r.data, node, range); });
   drop_duplicates(r.data);
   return r;
 }

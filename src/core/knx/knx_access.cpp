@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 #include <pugixml.hpp>
 
 #include "core/formats/formats.h"
@@ -130,15 +131,19 @@ GeneralValues read_general_values(const std::filesystem::path& pargen, ProductTy
   // a name decides, and an element with other content than one text counts as missing.
   const Result<ParGenDocument> document = read_par_gen_document(pargen);
   if (!document || !document->exists) return v;
-  auto read = [&document](const char* key, int& value) {
-    if (const std::string* text = document->find(key)) value = Text_To_Int(*text, value);
+  // These numbers size the data area (its buffers, loops and drawing): each is held to the range
+  // the ParGen window's check allows, whatever the document says.
+  auto read = [&document](const char* key, int& value, int low, int high) {
+    if (const std::string* text = document->find(key)) {
+      value = std::clamp(Text_To_Int(*text, value), low, high);
+    }
   };
-  read("DMX_DMX", v.DMX_DMX);
-  read("DMX_Num_Channels", v.DMX_Num_Channels);
-  read("PROFINET_NB_IN", v.PROFINET_NB_IN);
-  read("PROFINET_NB_OUT", v.PROFINET_NB_OUT);
-  read("EtherNetIP_NB_IN", v.EtherNetIP_NB_IN);
-  read("EtherNetIP_NB_OUT", v.EtherNetIP_NB_OUT);
+  read("DMX_DMX", v.DMX_DMX, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+  read("DMX_Num_Channels", v.DMX_Num_Channels, 24, 512);
+  read("PROFINET_NB_IN", v.PROFINET_NB_IN, 1, 1438);
+  read("PROFINET_NB_OUT", v.PROFINET_NB_OUT, 1, 1438);
+  read("EtherNetIP_NB_IN", v.EtherNetIP_NB_IN, 0, 496);
+  read("EtherNetIP_NB_OUT", v.EtherNetIP_NB_OUT, 0, 500);
   return v;
 }
 

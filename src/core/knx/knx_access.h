@@ -104,7 +104,7 @@ inline constexpr std::array<std::string_view, 9> kBitModeChoices = {"No", "0", "
 struct ObjectRow {
   // User-provided: a value-initialised row (vector::emplace_back) constructs its strings without
   // zeroing the whole row first.
-  ObjectRow() {}
+  ObjectRow() {}  // NOLINT(modernize-use-equals-default): user-provided on purpose (above)
 
   std::string number;  // column 0
   std::string enable = "Y";

@@ -79,10 +79,6 @@ ColumnRule modbus_rule(const ModbusColumn& column, const ModbusTableLayout& layo
   return {ColumnKind::Text, {}};
 }
 
-bool free_text(const ColumnRule& rule) {
-  return rule.kind == ColumnKind::Text || rule.kind == ColumnKind::ListFree;
-}
-
 // A number as typed: an optional sign, digits, and at most one "." or "," among them.
 bool looks_like_number(std::string_view t) {
   if (!t.empty() && (t.front() == '-' || t.front() == '+')) t.remove_prefix(1);
@@ -309,7 +305,9 @@ std::string write_csv(const TextRows& rows, std::span<const CsvColumn> columns, 
     for (std::size_t c = 0; c < columns.size(); ++c) {
       if (c > 0) out += separator;
       const std::string& text = c < row.size() ? row[c] : std::string();
-      if (free_text(columns[c].rule) && needs_guard(text)) {
+      // Every column: a stranger's document may hold any text in any attribute, and disabled
+      // rows are written as they stand.
+      if (needs_guard(text)) {
         append_field(out, "'" + text, separator);
       } else {
         append_field(out, text, separator);
@@ -387,8 +385,8 @@ CsvImport read_csv(std::string_view bytes, std::span<const CsvColumn> columns, i
         raw[c] = columns[c].if_absent ? std::string(*columns[c].if_absent) : std::string();
       } else if (static_cast<std::size_t>(f) < line->size()) {
         raw[c] = (*line)[static_cast<std::size_t>(f)];
-        // The guard the writer put before a free text that looks like a formula.
-        if (free_text(columns[c].rule) && !raw[c].empty() && raw[c].front() == '\'') {
+        // The guard the writer put before a text that looks like a formula.
+        if (!raw[c].empty() && raw[c].front() == '\'') {
           raw[c].erase(0, 1);
         }
       }

@@ -56,15 +56,15 @@ TextRows modbus_text_rows(const std::vector<ModbusRequest>& rows, ModbusMaster m
                           ModbusList list);
 std::vector<ModbusRequest> modbus_rows(const TextRows& rows, ModbusMaster master, ModbusList list);
 
-// The file's bytes: byte-order mark, header line, one line per row, lines ended by CR LF. A free
-// text that a spreadsheet would take for a formula (it starts with "=", "+", "-", "@", a tab or
-// a CR, and is no number) is written with a "'" before it, as is one that starts with "'"; the
-// reader takes that "'" away again.
 // The Datapoint cells of imported KNX rows into `types`: a type for each destination address
 // whose cell names one, none for one whose cell is empty. A cell that names no type, or two rows
 // of one address with different types, refuse the import (Error::row = the table row).
 Status knx_datapoints(const TextRows& rows, dpt::DatapointTable& types);
 
+// The file's bytes: byte-order mark, header line, one line per row, lines ended by CR LF. A cell
+// of any column whose text a spreadsheet would take for a formula (it starts with "=", "+", "-",
+// "@", a tab or a CR, and is no number) is written with a "'" before it, as is one that starts with
+// "'"; the reader takes that "'" away again.
 std::string write_csv(const TextRows& rows, std::span<const CsvColumn> columns, char separator);
 
 // What reading a file gave.

@@ -5,6 +5,7 @@
 
 #include "core/update/updater_params.h"
 #include "core/util/byte_order.h"
+#include "core/util/control_chars.h"
 
 namespace orv::boot {
 
@@ -60,7 +61,10 @@ Message response(const Message& to, Code status, std::string_view text) {
 }
 
 std::string text_of(const Message& m) {
-  return std::string(m.payload.begin(), m.payload.end());
+  // The gateway's text goes to logs, terminals and windows: no control character of it does.
+  return without_control_chars(
+      std::string_view(reinterpret_cast<const char*>(m.payload.data()), m.payload.size()),
+      LineBreaks::Blank);
 }
 
 const char* command_name(Command c) {

@@ -6,57 +6,11 @@
 #include <cstring>
 #include <mutex>
 
-#if defined(__linux__)
-// The libcurl the build compiled against, by its soname (the build reads it from the library
-// file): another version may have another interface than the headers' function types.
-#ifndef ORVENDAL_LIBCURL_SONAME
-#error "the build names libcurl's soname (ORVENDAL_LIBCURL_SONAME)"
-#endif
-#endif
-
 #include "core/update/updater_params.h"
-#include "core/util/loaded_library.h"
+#include "core/util/control_chars.h"
 
 namespace orv::updater {
 namespace {
-
-// libcurl's functions. On Linux the library is loaded when the first transfer starts, so that a
-// program that links the core (orvendal-cli for every command a script runs) does not load it and
-// its dozens of dependencies at each start.
-struct CurlApi {
-  CURLcode (*global_init)(long) = nullptr;
-  CURL* (*easy_init)() = nullptr;
-  CURLcode (*setopt)(CURL*, CURLoption, ...) = nullptr;
-  CURLcode (*perform)(CURL*) = nullptr;
-  void (*cleanup)(CURL*) = nullptr;
-  const char* (*strerror)(CURLcode) = nullptr;
-  std::string error;  // why the library cannot be used; empty when it can
-};
-
-const CurlApi& curl_api() {
-  static const CurlApi api = [] {
-    CurlApi a;
-#if defined(__linux__)
-    LoadedLibrary lib(ORVENDAL_LIBCURL_SONAME);
-    lib.bind(a.global_init, "curl_global_init");
-    lib.bind(a.easy_init, "curl_easy_init");
-    lib.bind(a.setopt, "curl_easy_setopt");
-    lib.bind(a.perform, "curl_easy_perform");
-    lib.bind(a.cleanup, "curl_easy_cleanup");
-    lib.bind(a.strerror, "curl_easy_strerror");
-    a.error = lib.error();
-#else
-    a.global_init = &curl_global_init;
-    a.easy_init = &curl_easy_init;
-    a.setopt = &curl_easy_setopt;
-    a.perform = &curl_easy_perform;
-    a.cleanup = &curl_easy_cleanup;
-    a.strerror = &curl_easy_strerror;
-#endif
-    return a;
-  }();
-  return api;
-}
 
 struct Upload {
   const std::vector<uint8_t>* bytes;
@@ -109,7 +63,7 @@ int debug_cb(CURL*, curl_infotype type, char* data, size_t size, void* user) {
     auto text = line.substr(kPrefix.size());
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
       text.remove_suffix(1);
-    static_cast<Context*>(user)->gateway_error = std::string(text);
+    static_cast<Context*>(user)->gateway_error = without_control_chars(text, LineBreaks::Blank);
   }
   return 0;
 }
@@ -130,42 +84,41 @@ Status transfer(std::array<uint8_t, 4> address, uint16_t port, const std::string
       static_cast<long>(options.transfer_timeout.count()) * static_cast<long>(scale);
   const std::string what = (upload ? "write to " : "read of ") + remote_name + " at " +
                            format_device_address(address) + " port " + std::to_string(port);
-  const CurlApi& api = curl_api();
-  if (!api.error.empty()) return make_error("cannot start a TFTP transfer: " + api.error);
   std::string last;
   for (int attempt = 1; attempt <= options.attempts; ++attempt) {
-    CURL* curl = api.easy_init();
+    CURL* curl = curl_easy_init();
     if (!curl) return make_error("cannot start a TFTP transfer (libcurl)");
     Context ctx;
     ctx.progress = &progress;
     ctx.total = total;
     ctx.upload = upload != nullptr;
-    api.setopt(curl, CURLOPT_URL, url.c_str());
-    api.setopt(curl, CURLOPT_PROTOCOLS_STR, "tftp");
-    api.setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    api.setopt(curl, CURLOPT_TFTP_BLKSIZE, options.block_size);
-    api.setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.request_timeout.count()));
-    api.setopt(curl, CURLOPT_TIMEOUT_MS, timeout_ms);
-    api.setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    api.setopt(curl, CURLOPT_XFERINFOFUNCTION, progress_cb);
-    api.setopt(curl, CURLOPT_XFERINFODATA, &ctx);
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "tftp");
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_TFTP_BLKSIZE, options.block_size);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS,
+                     static_cast<long>(options.request_timeout.count()));
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, timeout_ms);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, progress_cb);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &ctx);
     // The gateway's reason for refusing a transfer reaches us only as curl's verbose text.
-    api.setopt(curl, CURLOPT_VERBOSE, 1L);
-    api.setopt(curl, CURLOPT_DEBUGFUNCTION, debug_cb);
-    api.setopt(curl, CURLOPT_DEBUGDATA, &ctx);
+    curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L);
+    curl_easy_setopt(curl, CURLOPT_DEBUGFUNCTION, debug_cb);
+    curl_easy_setopt(curl, CURLOPT_DEBUGDATA, &ctx);
     if (upload) {
       upload->at = 0;
-      api.setopt(curl, CURLOPT_UPLOAD, 1L);
-      api.setopt(curl, CURLOPT_READFUNCTION, read_cb);
-      api.setopt(curl, CURLOPT_READDATA, upload);
-      api.setopt(curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(total));
+      curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
+      curl_easy_setopt(curl, CURLOPT_READFUNCTION, read_cb);
+      curl_easy_setopt(curl, CURLOPT_READDATA, upload);
+      curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(total));
     } else {
       download->bytes.clear();
-      api.setopt(curl, CURLOPT_WRITEFUNCTION, write_cb);
-      api.setopt(curl, CURLOPT_WRITEDATA, download);
+      curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, write_cb);
+      curl_easy_setopt(curl, CURLOPT_WRITEDATA, download);
     }
-    const CURLcode code = api.perform(curl);
-    api.cleanup(curl);
+    const CURLcode code = curl_easy_perform(curl);
+    curl_easy_cleanup(curl);
     if (code == CURLE_OK) return std::nullopt;
     if (code == CURLE_ABORTED_BY_CALLBACK) return make_error("cancelled");
     if (code == CURLE_WRITE_ERROR && download) {
@@ -176,20 +129,27 @@ Status transfer(std::array<uint8_t, 4> address, uint16_t port, const std::string
       return make_error("the device refused the " + what + ": " + ctx.gateway_error);
     }
     // The error buffer may hold an earlier, harmless complaint; the code says what ended it.
-    last = api.strerror(code);
+    last = curl_easy_strerror(code);
     if (!worth_retrying(code) || attempt == options.attempts) break;
-    if (log) log("TFTP " + what + " failed (" + last + "); starting it again");
+    if (log) {
+      std::string note = "TFTP " + what;
+      note += " failed (";
+      note += last;
+      note += "); starting it again";
+      log(note);
+    }
   }
-  return make_error("TFTP " + what + " failed: " + last);
+  std::string message = "TFTP " + what;
+  message += " failed: ";
+  message += last;
+  return make_error(message);
 }
 
 }  // namespace
 
 void tftp_global_init() {
   static std::once_flag once;
-  std::call_once(once, [] {
-    if (curl_api().error.empty()) curl_api().global_init(CURL_GLOBAL_DEFAULT);
-  });
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
 Status tftp_put(std::array<uint8_t, 4> address, uint16_t port, const std::string& remote_name,

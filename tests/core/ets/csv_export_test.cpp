@@ -128,7 +128,7 @@ class CsvExport : public ::testing::TestWithParam<CsvCase> {};
 TEST_P(CsvExport, ReadsAddressesAndReportsTheRest) {
   const CsvCase& c = GetParam();
   const Addresses r = read_csv_export(c.bytes);
-  EXPECT_EQ(render(r.addresses), c.addresses);
+  EXPECT_EQ(render_addresses(r), c.addresses);
   EXPECT_EQ(render(r.skipped), c.skipped);
   if (!c.addresses.empty()) {
     EXPECT_EQ(r.style, c.style);

@@ -1,7 +1,7 @@
 // The readers' results as short texts, so that a table of cases can state them in one line each:
-// an address "1/2/3|Hall ceiling on/off|Lighting>Ground floor|1.1" (datapoint main.sub, "1" for a
-// main number only, "-" for none; "|S" added when secured); a finding "range 2", "bad 7" (reason
-// and CSV line).
+// an address (render_addresses) "1/2/3|Hall ceiling on/off|Lighting>Ground floor|1.1" (datapoint
+// main.sub, "1" for a main number only, "-" for none; "|S" added when secured); a finding "range
+// 2", "bad 7" (reason and CSV line).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,10 +14,11 @@
 
 namespace orv::ets {
 
-inline std::string render(const GroupAddress& a) {
+inline std::string render(const GroupAddress& a, const std::vector<RangeNode>& ranges) {
   std::string out = a.address + "|" + a.name + "|";
-  for (std::size_t i = 0; i < a.ranges.size(); ++i)
-    out += (i > 0 ? ">" : "") + a.ranges[i];
+  const std::vector<std::string> path = range_names(ranges, a);
+  for (std::size_t i = 0; i < path.size(); ++i)
+    out += (i > 0 ? ">" : "") + path[i];
   out += "|";
   if (!a.datapoint) {
     out += "-";
@@ -29,11 +30,12 @@ inline std::string render(const GroupAddress& a) {
   return out;
 }
 
-inline std::vector<std::string> render(const std::vector<GroupAddress>& list) {
+// The addresses of a reader's result, with their range paths.
+inline std::vector<std::string> render_addresses(const Addresses& data) {
   std::vector<std::string> out;
-  out.reserve(list.size());
-  for (const GroupAddress& a : list)
-    out.push_back(render(a));
+  out.reserve(data.addresses.size());
+  for (const GroupAddress& a : data.addresses)
+    out.push_back(render(a, data.ranges));
   return out;
 }
 

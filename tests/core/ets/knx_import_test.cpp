@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/area/data_area.h"
 #include "core/ets/knx_import.h"
 #include "core/formats/formats.h"
 #include "core/text/text_table.h"
@@ -194,9 +195,19 @@ INSTANTIATE_TEST_SUITE_P(DataArea, ImportPlaces, ::testing::ValuesIn(kPlaceCases
 
 TEST(ImportMapping, MnemonicWithPathAndWithoutLineBreaks) {
   GroupAddress a = ga("1/2/3", "Hall ceiling\r\non/off\tnow", 1);
-  a.ranges = {"Lighting", "Ground floor"};
-  EXPECT_EQ(mnemonic_of(a, false), "Hall ceiling on/off now");
-  EXPECT_EQ(mnemonic_of(a, true), "Lighting/Ground floor/Hall ceiling on/off now");
+  const std::vector<RangeNode> ranges = {{"Lighting", -1}, {"Ground floor", 0}};
+  a.range = 1;
+  EXPECT_EQ(mnemonic_of(a, false, ranges), "Hall ceiling on/off now");
+  EXPECT_EQ(mnemonic_of(a, true, ranges), "Lighting/Ground floor/Hall ceiling on/off now");
+  // A path nested deeper than the bound keeps its innermost ranges.
+  std::vector<RangeNode> deep;
+  deep.reserve(10000);
+  for (int i = 0; i < 10000; ++i)
+    deep.push_back({"R" + std::to_string(i), i - 1});
+  a.range = 9999;
+  const std::string m = mnemonic_of(a, true, deep);
+  EXPECT_LE(m.size(), kMaxMnemonicPath + a.name.size());
+  EXPECT_TRUE(m.ends_with("R9998/R9999/Hall ceiling on/off now")) << m;
 }
 
 struct UntypedCase {
@@ -304,6 +315,78 @@ TEST(ImportReimport, UpdateWithAnotherSizeMovesTheObject) {
   EXPECT_EQ(no_room.lines[0].reason, Reason::NoRoom);
   EXPECT_EQ(place(no_room.table[0]), "Y 0 No 1 N");
   EXPECT_EQ(no_room.lines[1].reason, Reason::NoRoom);
+}
+
+// However the file orders them, a row already in the table that cannot grow keeps its place and
+// its name, and no new object is put on its bytes; a row that moves leaves its old place to the
+// new objects.
+TEST(ImportReimport, UpdateThenNoRoomWhateverTheFileOrder) {
+  struct Case {
+    const char* name;
+    std::vector<GroupAddress> file;
+    int area_bytes;
+    std::string row1;      // place of the row already there
+    std::string mnemonic;  // its name after the import
+    std::string added;     // place of the new object; "" when it found no room
+  };
+  const std::vector<Case> cases = {
+      {"new address first, the existing one cannot grow",
+       {ga("1/2/4", "new", 5), ga("1/2/3", "now 4 bytes", 14)},
+       2,
+       "Y 0 No 1 N",
+       "old name",
+       ""},
+      {"existing address first, it cannot grow",
+       {ga("1/2/3", "now 4 bytes", 14), ga("1/2/4", "new", 5)},
+       2,
+       "Y 0 No 1 N",
+       "old name",
+       ""},
+      {"a row that moves leaves its place to a new one",
+       {ga("1/2/4", "new", 5), ga("1/2/3", "now 2 bytes", 9)},
+       4,
+       "Y 2 No 2 N",
+       "now 2 bytes",
+       "Y 0 No 1 N"},
+  };
+  ImportOptions o;
+  o.existing = ExistingChoice::Update;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<knx::ObjectRow> table = {existing_row("1/2/3", "0", "No", "1"),
+                                               existing_row("1/2/9", "1", "No", "1")};
+    const MergeResult m = merge_into_table(table, of(c.file), o, c.area_bytes);
+    EXPECT_EQ(place(m.table[0]), c.row1);
+    EXPECT_EQ(m.table[0].mnemonic, c.mnemonic);
+    EXPECT_EQ(m.table[1], table[1]);
+    if (c.added.empty()) {
+      EXPECT_TRUE(knx::ends_table(m.table[2]));
+      EXPECT_EQ(m.added, 0);
+    } else {
+      EXPECT_EQ(place(m.table[2]), c.added);
+    }
+    // The lines stay in the file's order.
+    ASSERT_EQ(m.lines.size(), c.file.size());
+    for (std::size_t i = 0; i < c.file.size(); ++i)
+      EXPECT_EQ(m.lines[i].address, c.file[i].address);
+    area::Sources sources;
+    sources.knx = m.table;
+    sources.knx_area_bytes = c.area_bytes;
+    for (const area::Finding& f : area::build_data_area(sources).findings)
+      EXPECT_EQ(f.kind, area::FindingKind::Unlinked) << area::finding_text(f);
+  }
+}
+
+TEST(ImportReimport, SecuredAddressUpdatedInPlaceIsDisabled) {
+  GroupAddress a = ga("1/2/3", "lock", 9);
+  a.secured = true;
+  ImportOptions o;
+  o.existing = ExistingChoice::Update;
+  const MergeResult m = merge_into_table({existing_row("1/2/3", "0", "No", "2")}, of({a}), o, 1439);
+  ASSERT_EQ(m.lines.size(), 1U);
+  EXPECT_EQ(m.lines[0].outcome, Outcome::Updated);
+  EXPECT_EQ(m.lines[0].reason, Reason::Secured);
+  EXPECT_EQ(place(m.table[0]), "N 0 No 2 N");
 }
 
 TEST(ImportCapacity, RowsAndDataAreaReportByName) {

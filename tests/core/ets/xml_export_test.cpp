@@ -76,7 +76,7 @@ TEST_P(XmlExport, ReadsTheTree) {
   const XmlCase& c = GetParam();
   const ReadResult r = read_xml_export(kHead + c.body + "</GroupAddress-Export>\r\n");
   ASSERT_TRUE(r.ok()) << r.message;
-  EXPECT_EQ(render(r.data.addresses), c.addresses);
+  EXPECT_EQ(render_addresses(r.data), c.addresses);
   EXPECT_EQ(render(r.data.skipped), c.skipped);
   EXPECT_EQ(r.data.style, c.style);
 }

@@ -385,6 +385,18 @@ TEST(KnxSetup, GeneralValuesComeFromParGenForTheTypesThatNeedThem) {
 
   GeneralValues absent = read_general_values(dir.path() / "none.xml", 12);
   EXPECT_EQ(absent.PROFINET_NB_OUT, 1438);
+
+  // The area sizes a stranger's document names are held to the window check's ranges.
+  const auto huge = dir.write("Huge.xml",
+                              "<Par_Gen><PROFINET_NB_IN>99999999</PROFINET_NB_IN>"
+                              "<PROFINET_NB_OUT>0</PROFINET_NB_OUT>"
+                              "<EtherNetIP_NB_IN>-1</EtherNetIP_NB_IN>"
+                              "<EtherNetIP_NB_OUT>70000</EtherNetIP_NB_OUT></Par_Gen>");
+  const GeneralValues bounded = read_general_values(huge, 13);
+  EXPECT_EQ(bounded.PROFINET_NB_IN, 1438);
+  EXPECT_EQ(bounded.PROFINET_NB_OUT, 1);
+  EXPECT_EQ(bounded.EtherNetIP_NB_IN, 0);
+  EXPECT_EQ(bounded.EtherNetIP_NB_OUT, 500);
 }
 
 TEST(KnxSetup, GeneralValuesFollowTheLookupRuleOfParGen) {
@@ -404,6 +416,10 @@ TEST(KnxSetup, GeneralValuesFollowTheLookupRuleOfParGen) {
        "<DMX_Num_Channels>64</DMX_Num_Channels></Par_Gen>",
        512},
       {"not well formed", "<Par_Gen><DMX_Num_Channels>64</Par_Gen>", 512},
+      // The number sizes the data area: held to the ParGen window's range where it is read.
+      {"above the range", "<Par_Gen><DMX_Num_Channels>2147483647</DMX_Num_Channels></Par_Gen>",
+       512},
+      {"below the range", "<Par_Gen><DMX_Num_Channels>-5</DMX_Num_Channels></Par_Gen>", 24},
   };
   for (const Case& c : cases) {
     test::TempDir dir;

@@ -68,6 +68,27 @@ TEST(CsvWrite, HeaderBomQuotingAndSeparator) {
   EXPECT_EQ(csv_separator('.'), ',');
 }
 
+// A stranger's document may hold any text in any attribute, and a disabled row is written as it
+// stands: the guard covers every column, and a read gives the row back unchanged.
+TEST(CsvWrite, FormulaGuardOnEveryColumnOfADisabledRow) {
+  const auto columns = csv_columns(area::Table::Knx, ModbusMaster::Rtu);
+  for (const std::string formula : {"=1+2", "+SUM(A1)", "@cmd", "-x", "'quoted"}) {
+    SCOPED_TRACE(formula);
+    std::vector<std::string> row(columns.size(), formula);
+    row[0] = "N";  // Enable
+    const std::string out = write_csv({row}, columns, ',');
+    const std::string line = out.substr(out.find("\r\n") + 2);
+    std::string expected = "N";
+    for (std::size_t c = 1; c < columns.size(); ++c)
+      expected += ",'" + formula;
+    EXPECT_EQ(line, expected + "\r\n");
+    const CsvImport back = read_csv(out, columns, 1024, TextTable());
+    ASSERT_FALSE(back.refusal) << back.refusal->message;
+    ASSERT_EQ(back.rows.size(), 1u);
+    EXPECT_EQ(back.rows[0], row);
+  }
+}
+
 TEST(CsvRead, EncodingsSeparatorsAndColumnOrder) {
   const auto columns = csv_columns(area::Table::Knx, ModbusMaster::Rtu);
   struct Case {

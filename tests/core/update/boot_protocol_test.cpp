@@ -30,6 +30,9 @@ TEST(BootProtocol, ResponseEchoesSequenceAndCommandAndCarriesText) {
   EXPECT_EQ(back->command, Command::Erase);
   EXPECT_EQ(back->status, Code::Address);
   EXPECT_EQ(text_of(*back), "area outside the memory");
+  // The gateway's text reaches logs and terminals: its control characters do not.
+  EXPECT_EQ(text_of(*decode(encode(response(req, Code::Address, "bad\x1B[2J\r\nline")))),
+            "bad[2J  line");
   // A text too long for one datagram is cut, never sent oversized.
   EXPECT_EQ(encode(response(req, Code::Ok, std::string(2000, 'x'))).size(), kMaxDatagram);
 }
