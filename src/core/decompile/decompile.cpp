@@ -354,7 +354,7 @@ std::string describe_image_byte(ProductType type, std::size_t offset) {
 }
 
 Result<DecompiledConfiguration> decompile_image(std::span<const uint8_t> image, ProductType type,
-                                                bool force) {
+                                                bool accept_doubtful) {
   const ImageLayout layout = image_layout(type);
   if (layout.length == 0) {
     return make_error("product type " + std::to_string(type) + " has no device image here");
@@ -368,7 +368,7 @@ Result<DecompiledConfiguration> decompile_image(std::span<const uint8_t> image, 
     const std::string reason = "the image holds " + std::to_string(image.size()) +
                                " bytes; an image of product type " + std::to_string(type) +
                                " holds " + std::to_string(layout.length);
-    if (!force) return make_error(reason);
+    if (!accept_doubtful) return make_error(reason);
     doubts.push_back(reason);
   }
   std::copy_n(image.begin(), std::min(image.size(), bytes.size()), bytes.begin());
@@ -380,7 +380,7 @@ Result<DecompiledConfiguration> decompile_image(std::span<const uint8_t> image, 
   if (stored_sum != sum) {
     const std::string reason = "the general parameter block's sum is " + hex(stored_sum) +
                                " but its bytes add up to " + hex(sum);
-    if (!force) return make_error(reason);
+    if (!accept_doubtful) return make_error(reason);
     doubts.push_back(reason);
   }
 
@@ -436,7 +436,7 @@ Result<DecompiledConfiguration> decompile_image(std::span<const uint8_t> image, 
       doubts.push_back(std::move(d));
   }
 
-  if (!doubts.empty() && !force) {
+  if (!doubts.empty() && !accept_doubtful) {
     return make_error("the image cannot come from a valid configuration: " +
                       joined_reasons(doubts));
   }
@@ -527,7 +527,7 @@ Status write_decompiled(const DecompiledConfiguration& c, const fs::path& folder
     for (const auto& n : present)
       names += (names.empty() ? "" : ", ") + n;
     return make_error(folder.string() + " already holds " + names +
-                      "; nothing was written (--force replaces them)");
+                      "; nothing was written (--overwrite replaces them)");
   }
   const DecompiledDocuments d = decompiled_documents(c);
   const DocumentPaths paths = Set_Files(folder);
@@ -537,6 +537,15 @@ Status write_decompiled(const DecompiledConfiguration& c, const fs::path& folder
   if (auto st = write_file_atomic(paths.knx_access, d.knx_access)) return st;
   if (!d.modbus_file.empty()) {
     if (auto st = write_file_atomic(folder / d.modbus_file, d.modbus)) return st;
+  }
+  // A document the compiler reads but the image does not give (a ParGen.xml of an image made
+  // without one) goes, or the folder would compile to other bytes than the image.
+  for (const std::string& name : image_document_names(c.type)) {
+    const bool written = (name == kParGenFile && !d.par_gen.empty()) || name == kKnxAccessFile ||
+                         name == d.modbus_file;
+    if (written) continue;
+    fs::remove(folder / name, ec);
+    if (ec) return make_error((folder / name).string() + ": " + ec.message());
   }
   return std::nullopt;
 }
