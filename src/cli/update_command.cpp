@@ -29,6 +29,7 @@
 #include "core/settings/settings.h"
 #include "core/update/update_session.h"
 #include "core/update/updater_params.h"
+#include "core/util/texts.h"
 
 namespace orv::cli {
 namespace {
@@ -78,12 +79,6 @@ constexpr CommandUsage kCommand{"update", kUsage, "DIR"};
 
 bool stdout_is_terminal(const Io& io) {
   return &io.out == &std::cout && ::isatty(STDOUT_FILENO) == 1;
-}
-
-std::string seconds_text(double s) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.1f s", s);
-  return buf;
 }
 
 // One progress bar per operation, redrawn in place.

@@ -24,6 +24,7 @@
 #include "core/update/update_session.h"
 #include "core/util/atomic_write.h"
 #include "core/util/csv_records.h"
+#include "core/util/texts.h"
 
 namespace orv::cli {
 namespace {
@@ -38,12 +39,6 @@ std::optional<std::vector<std::string>> csv_fields(std::string_view line) {
   if (!records) return std::nullopt;
   if (records->empty()) return std::vector<std::string>{};
   return std::move(records->front().fields);
-}
-
-std::string seconds_text(double s) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.1f s", s);
-  return buf;
 }
 
 struct Outcome {

@@ -17,6 +17,7 @@
 #include "core/projects/projects.h"
 #include "core/text/text_table.h"
 #include "core/util/atomic_write.h"
+#include "core/util/texts.h"
 #include "core/util/xml.h"
 
 namespace orv {
@@ -24,12 +25,6 @@ namespace {
 
 namespace f = par_gen_field;
 namespace fs = std::filesystem;
-
-std::string hex(uint32_t v) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "0x%X", v);
-  return buf;
-}
 
 // A 32-bit field as the text Text_To_Int turns back into it (values from a negative text stay
 // negative).
@@ -378,8 +373,8 @@ Result<DecompiledConfiguration> decompile_image(std::span<const uint8_t> image, 
   const uint32_t stored_sum = get_u32(block, Par_Gen_Record_Size);
   const uint32_t sum = additive_sum(record);
   if (stored_sum != sum) {
-    const std::string reason = "the general parameter block's sum is " + hex(stored_sum) +
-                               " but its bytes add up to " + hex(sum);
+    const std::string reason = "the general parameter block's sum is " + hex_text(stored_sum) +
+                               " but its bytes add up to " + hex_text(sum);
     if (!accept_doubtful) return make_error(reason);
     doubts.push_back(reason);
   }

@@ -11,6 +11,7 @@
 #include "core/update/sim_firmware.h"
 #include "core/update/tftp_client.h"
 #include "core/util/atomic_write.h"
+#include "core/util/texts.h"
 
 namespace orv::updater {
 namespace {
@@ -29,12 +30,6 @@ using Address = std::array<uint8_t, 4>;
 
 // BootClient's words when the peer's system answered that no program listens on the port.
 constexpr std::string_view kNothingListens = "nothing listens on that port";
-
-std::string hex(uint32_t v) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "0x%X", v);
-  return buf;
-}
 
 uint32_t number(const std::string& text) {
   return parse_parameter_number(text).value_or(0);
@@ -90,7 +85,7 @@ class Session {
   // sent to its boot loader is left running its application again, as it was found.
   Result<std::vector<uint8_t>> read(const MemoryRead& rd) {
     Device& dev = devices_[rd.address];
-    log("Reading " + std::to_string(rd.length) + " bytes at " + hex(rd.start) + " from " +
+    log("Reading " + std::to_string(rd.length) + " bytes at " + hex_text(rd.start) + " from " +
         format_device_address(rd.address) + ".");
     progress(0);
     if (auto st = enter_boot(rd.address, dev, rd.boot_port, rd.boot_port_sec)) {
@@ -182,7 +177,8 @@ class Session {
     }
 
     const int write_end = read_back ? 60 : 90;
-    log("  writing " + std::to_string(bytes.size()) + " bytes at " + hex(start) + " over TFTP");
+    log("  writing " + std::to_string(bytes.size()) + " bytes at " + hex_text(start) +
+        " over TFTP");
     if (auto st = tftp_put(target, dev.boot_port,
                            boot::write_name(memory, number(op.Ope_Bank_Type), start), bytes,
                            TftpOptions{}, progress_between(0, write_end), tftp_log())) {
