@@ -6,6 +6,8 @@ namespace orv {
 
 std::optional<std::string> utf8_from_utf16(std::string_view bytes, bool big_endian) {
   const iconv_t cd = ::iconv_open("UTF-8", big_endian ? "UTF-16BE" : "UTF-16LE");
+  // iconv_open's failure value is (iconv_t)-1.
+  // NOLINTNEXTLINE(performance-no-int-to-ptr)
   if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
   // A unit of two bytes becomes at most three, a pair of four bytes four.
   std::string out(bytes.size() / 2 * 3, '\0');
