@@ -1,5 +1,5 @@
 # Compiler warnings of the project's own code (every target links orvendal_warnings) and the
-# standard library's checks of debug builds.
+# standard library's checks of debug and sanitizer builds.
 #
 #   ORVENDAL_WERROR              warnings are errors. On in every preset, and so in CI; off by
 #                                default, so that a newer compiler's new warnings do not break
@@ -25,7 +25,18 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_L
   target_compile_options(orvendal_warnings INTERFACE -Wno-restrict)
 endif()
 
-# Debug builds check every index and iterator the standard library sees (operator[] of vector,
-# string and array, front() of an empty container, ...) and abort at the first fault. The checks
-# do not change the library's ABI, so everything else still links against them.
-add_compile_definitions($<$<CONFIG:Debug>:_GLIBCXX_ASSERTIONS>)
+# The standard library's checks (_GLIBCXX_ASSERTIONS): every index and iterator it sees
+# (operator[] of vector, string and array, front() of an empty container, ...) is checked, and the
+# program aborts at the first fault. On in Debug builds and in the sanitizer preset, whose test run
+# is where ./test.sh meets them. They do not change the library's ABI, so everything else still
+# links against them.
+#
+#   ORVENDAL_STDLIB_ASSERTIONS   ON, OFF, or DEBUG (the default): in Debug builds only
+set(ORVENDAL_STDLIB_ASSERTIONS DEBUG CACHE STRING
+    "The standard library's index and iterator checks: ON, OFF or DEBUG (Debug builds only)")
+set_property(CACHE ORVENDAL_STDLIB_ASSERTIONS PROPERTY STRINGS ON OFF DEBUG)
+if(ORVENDAL_STDLIB_ASSERTIONS STREQUAL "DEBUG")
+  add_compile_definitions($<$<CONFIG:Debug>:_GLIBCXX_ASSERTIONS>)
+elseif(ORVENDAL_STDLIB_ASSERTIONS)
+  add_compile_definitions(_GLIBCXX_ASSERTIONS)
+endif()

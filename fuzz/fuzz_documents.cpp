@@ -76,7 +76,7 @@ void put(const fs::path& file, const std::string_view* part) {
 
 // A block of `size` bytes with guard bytes on both sides.
 struct Guarded {
-  explicit Guarded(std::size_t size) : bytes(size + 2 * kGuard, kGuardByte), size(size) {}
+  explicit Guarded(std::size_t length) : bytes(length + 2 * kGuard, kGuardByte), size(length) {}
   void reset() { std::fill(bytes.begin(), bytes.end(), kGuardByte); }
   std::span<uint8_t> inner() { return std::span<uint8_t>(bytes).subspan(kGuard, size); }
   bool guards_intact() const {

@@ -15,7 +15,8 @@ namespace orv::cli {
 namespace {
 
 constexpr std::string_view kUsage =
-    "usage: orvendal-cli decompile IMAGE DIR [--product-type N] [--force]\n"
+    "usage: orvendal-cli decompile IMAGE DIR [--product-type N] [--accept-doubtful]\n"
+    "                              [--overwrite] [--force]\n"
     "\n"
     "Writes the documents of the device image IMAGE into the configuration folder DIR (created\n"
     "when missing): ParGen.xml, KNX_SetAccess.xml and, for the Modbus master types, the Modbus\n"
@@ -29,8 +30,11 @@ constexpr std::string_view kUsage =
     "\n"
     "options:\n"
     "  --product-type N         1, 2, 3, 4, 1001 or 1003 (default: the build's type)\n"
-    "  --force                  decompile a doubtful image as far as it goes, naming each\n"
-    "                           doubtful field on stderr; replace the documents of DIR\n"
+    "  --accept-doubtful        decompile a doubtful image as far as it goes, naming each\n"
+    "                           doubtful field on stderr\n"
+    "  --overwrite              replace the documents of DIR; a document the image does not\n"
+    "                           give (ParGen.xml of an image made without one) is removed\n"
+    "  --force                  both --accept-doubtful and --overwrite\n"
     "  -h, --help               this text\n"
     "\n"
     "exit status: 0 written, 1 the image was refused or a document could not be written,\n"
@@ -41,12 +45,14 @@ constexpr CommandUsage kCommand{"decompile", kUsage, "IMAGE", "DIR"};
 }  // namespace
 
 int cmd_decompile(const std::vector<std::string>& args, Io io) {
-  const CommandArgs a = parse_command_args(args, {"--product-type"}, {"--force"});
+  const CommandArgs a =
+      parse_command_args(args, {"--product-type"}, {"--accept-doubtful", "--overwrite", "--force"});
   if (const auto done = usage_or_help(a, io, kCommand)) return *done;
   std::string error;
   const ProductType type = product_type_option(a, io.build_type, error);
   if (!error.empty()) return usage_error(io, kCommand, error);
-  const bool force = a.has("--force");
+  const bool accept_doubtful = a.has("--accept-doubtful") || a.has("--force");
+  const bool overwrite = a.has("--overwrite") || a.has("--force");
 
   const std::filesystem::path image_file = a.positional[0];
   const std::filesystem::path folder = a.positional[1];
@@ -57,7 +63,7 @@ int cmd_decompile(const std::vector<std::string>& args, Io io) {
   }
   const std::span<const uint8_t> image(reinterpret_cast<const uint8_t*>(bytes->data()),
                                        bytes->size());
-  auto config = decompile_image(image, type, force);
+  auto config = decompile_image(image, type, accept_doubtful);
   if (!config) {
     io.err << "orvendal-cli decompile: " << image_file.string() << ": " << config.error().message
            << "\n";
@@ -66,7 +72,7 @@ int cmd_decompile(const std::vector<std::string>& args, Io io) {
   for (const std::string& doubt : config->doubts) {
     io.err << "orvendal-cli decompile: doubtful: " << doubt << "\n";
   }
-  if (Status st = write_decompiled(*config, folder, force)) {
+  if (Status st = write_decompiled(*config, folder, overwrite)) {
     io.err << "orvendal-cli decompile: " << st->message << "\n";
     return 1;
   }

@@ -18,6 +18,7 @@
 #include "core/image/modbus_blocks.h"
 #include "core/image/par_gen_block.h"
 #include "core/util/atomic_write.h"
+#include "core/util/texts.h"
 
 namespace orv::cli {
 namespace {
@@ -45,12 +46,6 @@ using Json = nlohmann::ordered_json;
 // its valid parts; each invalid byte sequence becomes U+FFFD, so the output is always valid JSON.
 std::string json_text(const Json& value, int indent = -1) {
   return value.dump(indent, ' ', false, Json::error_handler_t::replace);
-}
-
-std::string hex8(uint32_t v) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "0x%08X", v);
-  return buf;
 }
 
 // Everything the dump shows, decoded once for both forms.
@@ -108,7 +103,7 @@ void print_text(std::ostream& out, const Dump& d) {
   out << "file: " << d.file << "\n";
   out << "product_type: " << d.type << "\n";
   out << "length: " << d.length << "\n";
-  out << "sum: " << hex8(d.sum) << ", stored " << hex8(d.stored_sum) << ": "
+  out << "sum: " << hex_text(d.sum, 8) << ", stored " << hex_text(d.stored_sum, 8) << ": "
       << (d.sum_ok() ? "matches" : "DOES NOT MATCH") << "\n";
   out << "general parameters:\n";
   for (const ParGenField& f : d.parameters) {
@@ -240,7 +235,7 @@ int dump_image(const std::string& file, std::string_view bytes, ProductType type
   }
   if (!d.sum_ok()) {
     io.err << "orvendal-cli dump: " << file << ": the sum of the general parameters is "
-           << hex8(d.sum) << " but the image holds " << hex8(d.stored_sum) << "\n";
+           << hex_text(d.sum, 8) << " but the image holds " << hex_text(d.stored_sum, 8) << "\n";
     return 1;
   }
   return 0;

@@ -171,11 +171,7 @@ std::string line_text(const ets::ImportLine& l) {
 
 bool one_of(std::string& value, std::initializer_list<std::string_view> choices) {
   for (std::string_view c : choices) {
-    if (value.size() == c.size() &&
-        std::equal(value.begin(), value.end(), c.begin(), [](char a, char b) {
-          return std::tolower(static_cast<unsigned char>(a)) ==
-                 std::tolower(static_cast<unsigned char>(b));
-        })) {
+    if (equals_ignoring_case(value, c)) {
       value = std::string(c);
       return true;
     }
@@ -204,7 +200,7 @@ int cmd_import_ets(const std::vector<std::string>& args, Io io) {
   ets::ImportOptions options;
   options.source_address = ets::gateway_address(paths.par_gen, type);
   if (const std::string* v = a.value("--source-address")) {
-    if (Check_KNX_Address(trim(*v), false, true) != 0) {
+    if (!is_valid_individual_address(trim(*v), true)) {
       return usage_error(
           io, kCommand,
           "--source-address must be an individual address like 1.1.200, not \"" + *v + "\"");

@@ -29,6 +29,7 @@
 #include "core/settings/settings.h"
 #include "core/update/update_session.h"
 #include "core/update/updater_params.h"
+#include "core/util/texts.h"
 
 namespace orv::cli {
 namespace {
@@ -54,6 +55,10 @@ constexpr std::string_view kUsage =
     "gateways are updated at once; one gateway's failure never stops the others. The end prints\n"
     "a table: gateway, result, time, reason.\n"
     "\n"
+    "A folder that holds none of the product type's documents (ParGen.xml, KNX_SetAccess.xml,\n"
+    "the Modbus document) is refused, as are options that leave out both the firmware and the\n"
+    "configuration: nothing is sent.\n"
+    "\n"
     "options:\n"
     "  --address A              the gateway's IPv4 address\n"
     "  --no-firmware            leave the firmware out\n"
@@ -67,18 +72,13 @@ constexpr std::string_view kUsage =
     "  -h, --help               this text\n"
     "\n"
     "exit status: 0 updated (every gateway of the fleet), 1 an update failed (the reason is\n"
-    "printed), 2 usage error, a bad fleet file, or a configuration that cannot be compiled\n";
+    "printed), 2 usage error, a bad fleet file, a folder without documents, or a configuration\n"
+    "that cannot be compiled\n";
 
 constexpr CommandUsage kCommand{"update", kUsage, "DIR"};
 
 bool stdout_is_terminal(const Io& io) {
   return &io.out == &std::cout && ::isatty(STDOUT_FILENO) == 1;
-}
-
-std::string seconds_text(double s) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.1f s", s);
-  return buf;
 }
 
 // One progress bar per operation, redrawn in place.
@@ -121,6 +121,7 @@ class ProgressBars {
 }  // namespace
 
 Result<UpdaterParameters> prepare_update(const GatewayJob& job, const fs::path& master_folder) {
+  if (const std::string refusal = refusal_of(job); !refusal.empty()) return make_error(refusal);
   ImageCompiler compiler;
   auto compiled = compiler.Compile_Bin(job.folder, job.product_type, '.');
   if (!compiled) return make_error("cannot compile the configuration: " + compiled.error().message);
@@ -193,6 +194,10 @@ int cmd_update(const std::vector<std::string>& args, Io io) {
   job.firmware = !a.has("--no-firmware");
   job.configuration = !a.has("--no-config");
   job.read_back = !a.has("--no-read-back");
+  if (const std::string refusal = refusal_of(job); !refusal.empty()) {
+    io.err << "orvendal-cli update: " << refusal << "\nNothing was sent.\n";
+    return 2;
+  }
 
   auto params = prepare_update(job, master_folder());
   if (!params) {

@@ -20,9 +20,11 @@
 
 #include "cli/command_args.h"
 #include "core/formats/formats.h"
+#include "core/image/image_compiler.h"
 #include "core/update/update_session.h"
 #include "core/util/atomic_write.h"
 #include "core/util/csv_records.h"
+#include "core/util/texts.h"
 
 namespace orv::cli {
 namespace {
@@ -37,12 +39,6 @@ std::optional<std::vector<std::string>> csv_fields(std::string_view line) {
   if (!records) return std::nullopt;
   if (records->empty()) return std::vector<std::string>{};
   return std::move(records->front().fields);
-}
-
-std::string seconds_text(double s) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.1f s", s);
-  return buf;
 }
 
 struct Outcome {
@@ -64,6 +60,25 @@ std::string_view result_text(Outcome::Result r) {
 }
 
 }  // namespace
+
+std::string refusal_of(const GatewayJob& job) {
+  if (!job.firmware && !job.configuration) {
+    return "the firmware and the configuration are both left out: nothing would be sent";
+  }
+  std::error_code ec;
+  if (!fs::is_directory(job.folder, ec)) {
+    return "the configuration folder " + job.folder.string() + " does not exist";
+  }
+  const auto names = image_document_names(job.product_type);
+  std::string listed;
+  for (const std::string& n : names) {
+    if (fs::is_regular_file(job.folder / n, ec)) return {};
+    listed += (listed.empty() ? "" : ", ") + n;
+  }
+  return job.folder.string() + " holds none of the documents of product type " +
+         std::to_string(job.product_type) + " (" + listed +
+         "): it would send the factory defaults, and the gateway would lose its address";
+}
 
 Result<std::vector<GatewayJob>> parse_fleet(std::string_view text, const std::string& name,
                                             const fs::path& base, ProductType build_type) {
@@ -149,6 +164,10 @@ Result<std::vector<GatewayJob>> parse_fleet(std::string_view text, const std::st
       }
     }
     if (!ok) continue;
+    if (const std::string refusal = refusal_of(job); !refusal.empty()) {
+      complain(refusal);
+      continue;
+    }
     const auto [it, fresh] = addresses.emplace(job.address, number);
     if (!fresh) {
       complain("the gateway " + job.address + " is already on line " + std::to_string(it->second));

@@ -27,6 +27,12 @@ struct GatewayJob {
   std::string name() const { return address + " (" + folder_text + ")"; }
 };
 
+// Why the job must not be sent, found before anything is: it leaves no operation (the firmware
+// and the configuration both left out), or its folder holds none of its product type's documents
+// (an empty or mistyped folder compiles to the factory defaults, and the gateway would lose its
+// address and its objects). Empty when the job may be sent.
+std::string refusal_of(const GatewayJob& job);
+
 // Compiles the job's folder into bin/bank.bin and builds its operations as the updater's
 // parameter file would list them. Nothing is sent.
 Result<UpdaterParameters> prepare_update(const GatewayJob& job,

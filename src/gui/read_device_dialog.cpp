@@ -99,6 +99,11 @@ TFReadDevice::~TFReadDevice() {
     worker_->wait();
     delete worker_;
   }
+  // Closed during a read (its answer never arrives now): the half-made configuration goes.
+  if (!folder_.empty()) {
+    std::error_code ec;
+    std::filesystem::remove_all(folder_, ec);
+  }
 }
 
 void TFReadDevice::Set_Lang() {

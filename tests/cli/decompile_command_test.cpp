@@ -98,19 +98,64 @@ TEST(DecompileCommand, RefusalsAndUsage) {
   EXPECT_TRUE(fs::exists(out + "/ParGen.xml"));
 }
 
-TEST(DecompileCommand, DocumentsInDirAreReplacedOnlyWithForce) {
+// Accepting a doubtful image and replacing documents are two choices; --force makes both.
+TEST(DecompileCommand, DoubtsAndOverwritingAreChosenApart) {
   TempDir dir;
   const fs::path image = compiled_fixture(dir, "type4_custom", "4");
-  dir.write("conf/ParGen.xml", "<Par_Gen/>");
+  std::string damaged = dir.read(image.filename());
+  damaged[24576 + 40] = static_cast<char>(damaged[24576 + 40] ^ 1);
+  const std::string doubtful = dir.write("doubtful.bin", damaged).string();
+  struct Case {
+    const char* name;
+    std::string image;
+    std::vector<std::string> options;
+    int code;
+    const char* says;  // on stderr
+    bool replaced;
+  };
+  const Case cases[] = {
+      {"neither", image.string(), {}, 1, "already holds ParGen.xml", false},
+      {"overwrite", image.string(), {"--overwrite"}, 0, "", true},
+      {"overwrite, doubtful", doubtful, {"--overwrite"}, 1, "sum is", false},
+      {"accept doubtful, documents there",
+       doubtful,
+       {"--accept-doubtful"},
+       1,
+       "already holds ParGen.xml; nothing was written (--overwrite replaces them)",
+       false},
+      {"both", doubtful, {"--accept-doubtful", "--overwrite"}, 0, "doubtful: ", true},
+      {"force", doubtful, {"--force"}, 0, "doubtful: ", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir run;
+    run.write("conf/ParGen.xml", "<Par_Gen/>");
+    std::vector<std::string> args{"decompile", c.image, (run.path() / "conf").string()};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const auto r = cli(args);
+    EXPECT_EQ(r.code, c.code) << r.err;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    EXPECT_EQ(run.read("conf/ParGen.xml") != "<Par_Gen/>", c.replaced);
+    EXPECT_EQ(fs::exists(run.path() / "conf" / "KNX_SetAccess.xml"), c.replaced);
+  }
+}
+
+// An image made without ParGen.xml: a stale one in DIR is removed, and DIR compiles back to it.
+TEST(DecompileCommand, OverwriteRemovesADocumentTheImageDoesNotGive) {
+  TempDir dir;
+  dir.write("plain/KNX_SetAccess.xml",
+            "<BACnet_to_KNX><KNX_in_Read/><KNX_in_Write/></BACnet_to_KNX>");
+  const fs::path image = dir.path() / "plain.bin";
+  ASSERT_EQ(cli({"compile", (dir.path() / "plain").string(), "-o", image.string()}).code, 0);
+  dir.write("conf/ParGen.xml", "<Par_Gen><KNX_ID_DEV>1.2.3</KNX_ID_DEV></Par_Gen>");
   const std::string folder = (dir.path() / "conf").string();
-  const auto refused = cli({"decompile", image.string(), folder});
-  EXPECT_EQ(refused.code, 1);
-  EXPECT_NE(refused.err.find("already holds ParGen.xml"), std::string::npos) << refused.err;
-  EXPECT_EQ(dir.read("conf/ParGen.xml"), "<Par_Gen/>");
-  EXPECT_FALSE(fs::exists(dir.path() / "conf" / "KNX_SetAccess.xml"));
-  const auto forced = cli({"decompile", image.string(), folder, "--force"});
-  EXPECT_EQ(forced.code, 0) << forced.err;
-  EXPECT_NE(dir.read("conf/ParGen.xml"), "<Par_Gen/>");
+  const auto r = cli({"decompile", image.string(), folder, "--overwrite"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.out.find("no ParGen.xml"), std::string::npos) << r.out;
+  EXPECT_FALSE(fs::exists(dir.path() / "conf" / "ParGen.xml"));
+  const fs::path again = dir.path() / "again.bin";
+  ASSERT_EQ(cli({"compile", folder, "-o", again.string()}).code, 0);
+  EXPECT_EQ(dir.read("again.bin"), dir.read("plain.bin"));
 }
 
 }  // namespace

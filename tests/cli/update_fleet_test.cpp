@@ -17,10 +17,15 @@ namespace fs = std::filesystem;
 using test::cli;
 using test::TempDir;
 
+// A configuration folder with a document of every product type.
+void configuration(const TempDir& dir, const std::string& name) {
+  dir.write(fs::path(name) / "KNX_SetAccess.xml", "<KNX_SetAccess/>");
+}
+
 TEST(FleetFile, LinesBecomeJobs) {
   TempDir dir;
-  fs::create_directories(dir.path() / "a");
-  fs::create_directories(dir.path() / "b, c");
+  configuration(dir, "a");
+  configuration(dir, "b, c");
   const std::string text =
       "\xEF\xBB\xBF# folder, address, options\r\n"
       "\n"
@@ -51,7 +56,9 @@ TEST(FleetFile, LinesBecomeJobs) {
 
 TEST(FleetFile, EveryBadLineIsNamed) {
   TempDir dir;
-  fs::create_directories(dir.path() / "a");
+  configuration(dir, "a");
+  fs::create_directories(dir.path() / "empty");
+  dir.write("rtu only/ModbusM_SetAccess.xml", "<ModbusM_SetAccess/>");
   struct Case {
     const char* name;
     const char* line;
@@ -67,6 +74,14 @@ TEST(FleetFile, EveryBadLineIsNamed) {
       {"bad type", "a,127.0.0.50,product-type=5", "\"product-type=5\""},
       {"open quote", "\"a,127.0.0.50", "a quoted field is not closed"},
       {"same gateway twice", "a,127.0.0.9", "the gateway 127.0.0.9 is already on line 1"},
+      {"no operation", "a,127.0.0.50,no-config no-firmware", "nothing would be sent"},
+      {"folder without documents", "empty,127.0.0.50",
+       "holds none of the documents of product type 4 (ParGen.xml, KNX_SetAccess.xml)"},
+      {"another type's document", "rtu only,127.0.0.50",
+       "holds none of the documents of product type 4"},
+      {"a type's own document missing", "rtu only,127.0.0.50,product-type=3",
+       "holds none of the documents of product type 3 (ParGen.xml, KNX_SetAccess.xml, "
+       "ModbusTCPM_SetAccess.xml)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -105,14 +120,18 @@ TEST(FleetLog, OnlyUpdatedGatewaysAreSkippedOnResume) {
 
 TEST(UpdateCommands, UsageErrorsSendNothing) {
   TempDir dir;
-  fs::create_directories(dir.path() / "a");
+  configuration(dir, "a");
+  fs::create_directories(dir.path() / "empty");
   const std::string a = (dir.path() / "a").string();
+  const std::string empty = (dir.path() / "empty").string();
+  const std::string empty_fleet =
+      dir.write("empty.csv", "a,127.0.0.50\nempty,127.0.0.51\n").string();
   const std::string fleet = dir.write("fleet.csv", "a,127.0.0.300\n").string();
   struct Case {
     const char* name;
     std::vector<std::string> args;
     int code;
-    const char* says;
+    std::string says;
   };
   const Case cases[] = {
       {"update without address", {"update", a}, 2, "--address is missing"},
@@ -131,6 +150,19 @@ TEST(UpdateCommands, UsageErrorsSendNothing) {
        {"update", "--fleet", fleet},
        2,
        "fleet.csv line 1: \"127.0.0.300\" is not an IPv4 address\nNothing was sent."},
+      {"folder without documents",
+       {"update", empty, "--address", "127.0.0.50"},
+       2,
+       "holds none of the documents of product type 4 (ParGen.xml, KNX_SetAccess.xml): it would "
+       "send the factory defaults, and the gateway would lose its address\nNothing was sent."},
+      {"no operation",
+       {"update", a, "--address", "127.0.0.50", "--no-firmware", "--no-config"},
+       2,
+       "nothing would be sent"},
+      {"fleet with an empty folder",
+       {"update", "--fleet", empty_fleet},
+       2,
+       "empty.csv line 2: " + empty + " holds none of the documents"},
       {"read-back without address", {"read-back"}, 2, "--address is missing"},
       {"read-back operand",
        {"read-back", "x", "--address", "127.0.0.50"},
@@ -146,6 +178,7 @@ TEST(UpdateCommands, UsageErrorsSendNothing) {
     EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
   }
   EXPECT_FALSE(fs::exists(dir.path() / "a" / "bin"));
+  EXPECT_FALSE(fs::exists(dir.path() / "empty" / "bin"));
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // "Read from device..." of the Open Configuration window against the simulated gateway on
-// loopback addresses of its own (127.0.0.50 to 127.0.0.54): the new configuration compiles to
+// loopback addresses of its own (127.0.0.50 to 127.0.0.55): the new configuration compiles to
 // the image the gateway holds and is opened; every failure names what and where and leaves no
 // folder behind.
 #include <QDir>
@@ -199,6 +199,35 @@ class ReadDeviceDialogTest : public QObject {
       QVERIFY2(!fs::exists(shell.projects() / "fresh"), c.name);
       QVERIFY2(fs::exists(shell.projects() / "taken"), c.name);
       QVERIFY(d.Btn_Read->isEnabled());
+    }
+  }
+
+  // Closed while the read runs (no gateway answers at 127.0.0.55, so it takes seconds), by its
+  // Cancel button or by going away with its parent: no half-made configuration stays.
+  void closingDuringTheReadLeavesNoFolder() {
+    for (const bool destroyed : {false, true}) {
+      TestShell shell;
+      test::FakePingClock clock;
+      ScriptedEchoClient echo(&clock);
+      echo.then = ScriptedEchoClient::reply();
+      shell.ctx.services.echo = &echo;
+      shell.start();
+      auto* d = new TFReadDevice(shell.ctx);
+      d->show();
+      type_address(d, QStringLiteral("127.0.0.55"));
+      d->E_Name->setText(QStringLiteral("half made"));
+      QTest::mouseClick(d->Btn_Read, Qt::LeftButton);
+      QTRY_VERIFY(d->L_Status->text().startsWith(shell.ctx.text(1768)));
+      QVERIFY(fs::exists(shell.projects() / "half made"));
+      if (destroyed) {
+        delete d;
+      } else {
+        QTest::mouseClick(d->Btn_Cancel, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(d->isHidden(), 10000);
+        QVERIFY(shell.prompter.errors().isEmpty());
+        delete d;
+      }
+      QVERIFY2(!fs::exists(shell.projects() / "half made"), destroyed ? "destroyed" : "cancelled");
     }
   }
 };

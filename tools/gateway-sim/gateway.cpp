@@ -14,6 +14,7 @@
 #include "core/update/updater_params.h"
 #include "core/util/atomic_write.h"
 #include "core/util/byte_order.h"
+#include "core/util/texts.h"
 #include "image_report.h"
 
 namespace orv::sim {
@@ -22,18 +23,6 @@ namespace {
 // The boot loader keeps the first 32 KiB for itself, and the protection code its 16 bytes.
 constexpr uint32_t kBootLoaderEnd = 0x8000;
 constexpr uint32_t kProtectionBytes = 16;
-
-std::string hex(uint32_t v) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "0x%X", v);
-  return buf;
-}
-
-std::string hex8(uint8_t v) {
-  char buf[8];
-  std::snprintf(buf, sizeof buf, "0x%02X", v);
-  return buf;
-}
 
 bool overlaps(uint64_t a, uint64_t alen, uint64_t b, uint64_t blen) {
   return a < b + blen && b < a + alen;
@@ -108,8 +97,9 @@ Status Gateway::open() {
       ": application port " + std::to_string(options_.application_port) + ", boot ports " +
       std::to_string(options_.boot_port) + " and " + std::to_string(options_.boot_port_sec) +
       "; flash " + options_.flash.string() + " (" + std::to_string(memory_.size()) +
-      " bytes), protection code " + hex(protection_code_) + " at " + hex(protection_address_) +
-      "; " + (state_ == State::Boot ? "boot loader running" : "application running"));
+      " bytes), protection code " + hex_text(protection_code_) + " at " +
+      hex_text(protection_address_) + "; " +
+      (state_ == State::Boot ? "boot loader running" : "application running"));
   if (options_.drop > 0 || options_.duplicate > 0) {
     char buf[128];
     std::snprintf(buf, sizeof buf,
@@ -284,13 +274,14 @@ boot::Message Gateway::execute(const boot::Message& m, Port port, State& next_st
       if (!p) return reply(Code::BadRequest, "CHECK_PROTECTION needs an address and a code");
       if (static_cast<uint64_t>(p->address) + 2 > memory_.size()) {
         return reply(Code::Address,
-                     "the protection address " + hex(p->address) + " is outside the memory");
+                     "the protection address " + hex_text(p->address) + " is outside the memory");
       }
       const uint16_t held = load_le16(memory_.data() + p->address);
-      if (held == p->code) return reply(Code::Ok, "protection code " + hex(p->code) + " accepted");
-      return reply(Code::Protection, "protection code " + hex(p->code) +
-                                         " refused: this gateway, " + who + ", holds " + hex(held) +
-                                         " at " + hex(p->address) +
+      if (held == p->code)
+        return reply(Code::Ok, "protection code " + hex_text(p->code) + " accepted");
+      return reply(Code::Protection, "protection code " + hex_text(p->code) +
+                                         " refused: this gateway, " + who + ", holds " +
+                                         hex_text(held) + " at " + hex_text(p->address) +
                                          "; the update is for another product");
     }
     case Command::Erase: {
@@ -302,7 +293,7 @@ boot::Message Gateway::execute(const boot::Message& m, Port port, State& next_st
       std::fill_n(memory_.begin() + e->address, e->length, uint8_t{0xFF});
       if (auto st = store()) return reply(Code::Device, st->message);
       return reply(Code::Ok,
-                   "erased " + std::to_string(e->length) + " bytes at " + hex(e->address));
+                   "erased " + std::to_string(e->length) + " bytes at " + hex_text(e->address));
     }
     case Command::WriteCss: {
       const auto c = boot::parse_write_css(m.payload);
@@ -310,7 +301,8 @@ boot::Message Gateway::execute(const boot::Message& m, Port port, State& next_st
       if (auto why = check_area(c->address, 1); !why.empty()) return reply(Code::Address, why);
       memory_[c->address] = c->command;
       if (auto st = store()) return reply(Code::Device, st->message);
-      return reply(Code::Ok, "CSS command " + hex8(c->command) + " written at " + hex(c->address));
+      return reply(Code::Ok, "CSS command " + hex_text(c->command, 2) + " written at " +
+                                 hex_text(c->address));
     }
     case Command::WriteInternalData: {
       const auto w = boot::parse_internal_data(m.payload);
@@ -323,14 +315,14 @@ boot::Message Gateway::execute(const boot::Message& m, Port port, State& next_st
       std::copy(w->data.begin(), w->data.end(), memory_.begin() + w->address);
       if (auto st = store()) return reply(Code::Device, st->message);
       return reply(Code::Ok, std::to_string(w->data.size()) +
-                                 " bytes of internal data written at " + hex(w->address) +
-                                 " with command " + hex8(w->command));
+                                 " bytes of internal data written at " + hex_text(w->address) +
+                                 " with command " + hex_text(w->command, 2));
     }
     case Command::StartApplication: {
       next_state = State::Application;
       const auto fw = std::span<const uint8_t>(memory_).subspan(firmware_start_);
       auto header = parse_sim_firmware_header(fw);
-      std::string firmware = "no firmware recognised at " + hex(firmware_start_);
+      std::string firmware = "no firmware recognised at " + hex_text(firmware_start_);
       if (header && kSimFirmwareHeaderSize + header->length <= fw.size()) {
         const auto st = check_sim_firmware(fw.first(kSimFirmwareHeaderSize + header->length),
                                            options_.product_type);
@@ -344,7 +336,7 @@ boot::Message Gateway::execute(const boot::Message& m, Port port, State& next_st
 }
 
 std::string Gateway::check_area(uint32_t address, std::size_t length) const {
-  const std::string area = hex(address) + " (" + std::to_string(length) + " bytes)";
+  const std::string area = hex_text(address) + " (" + std::to_string(length) + " bytes)";
   if (static_cast<uint64_t>(address) + length > memory_.size()) {
     return "the area at " + area + " is outside the memory of " + std::to_string(memory_.size()) +
            " bytes";
@@ -354,7 +346,8 @@ std::string Gateway::check_area(uint32_t address, std::size_t length) const {
     return "the area at " + area + " overlaps the boot loader (0x0 to 0x7FFF)";
   }
   if (overlaps(address, length, protection_address_, kProtectionBytes)) {
-    return "the area at " + area + " overlaps the protection code at " + hex(protection_address_);
+    return "the area at " + area + " overlaps the protection code at " +
+           hex_text(protection_address_);
   }
   return {};
 }
@@ -375,7 +368,7 @@ std::variant<std::vector<uint8_t>, TftpFailure> Gateway::open_read(const std::st
                                           " does not exist on this gateway (0 is the flash)"};
   }
   if (t->length == 0 || static_cast<uint64_t>(t->address) + t->length > memory_.size()) {
-    return TftpFailure{kTftpAccessViolation, "the area at " + hex(t->address) + " (" +
+    return TftpFailure{kTftpAccessViolation, "the area at " + hex_text(t->address) + " (" +
                                                  std::to_string(t->length) +
                                                  " bytes) is outside the memory of " +
                                                  std::to_string(memory_.size()) + " bytes"};
@@ -384,7 +377,7 @@ std::variant<std::vector<uint8_t>, TftpFailure> Gateway::open_read(const std::st
                              memory_.begin() + t->address + t->length);
   if (options_.corrupt_reads) {
     bytes[bytes.size() / 2] ^= 0x5A;
-    log("read of " + hex(t->address) + ": byte " + std::to_string(bytes.size() / 2) +
+    log("read of " + hex_text(t->address) + ": byte " + std::to_string(bytes.size() / 2) +
         " changed on purpose");
   }
   return bytes;
@@ -403,9 +396,9 @@ std::variant<std::size_t, TftpFailure> Gateway::open_write(const std::string& na
         "memory " + std::to_string(t->memory) + " does not exist on this gateway (0 is the flash)"};
   }
   if (is_firmware_write(*t) && t->address != firmware_start_) {
-    return TftpFailure{
-        kTftpAccessViolation,
-        "firmware (bank 1) is written at " + hex(firmware_start_) + ", not at " + hex(t->address)};
+    return TftpFailure{kTftpAccessViolation, "firmware (bank 1) is written at " +
+                                                 hex_text(firmware_start_) + ", not at " +
+                                                 hex_text(t->address)};
   }
   if (auto why = check_area(t->address, 1); !why.empty()) {
     return TftpFailure{kTftpAccessViolation, why};
@@ -446,8 +439,8 @@ std::optional<TftpFailure> Gateway::finish_write(const std::string& name,
   }
   std::copy(data.begin(), data.end(), memory_.begin() + t->address);
   if (auto st = store()) return TftpFailure{kTftpDiskFull, st->message};
-  log("received " + std::to_string(data.size()) + " bytes at " + hex(t->address) + " (" + what +
-      "), written to the flash");
+  log("received " + std::to_string(data.size()) + " bytes at " + hex_text(t->address) + " (" +
+      what + "), written to the flash");
   if (t->address == conf_start_ && !is_firmware_write(*t)) {
     for (const auto& line : describe_image(options_.product_type, data))
       log(line);

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "core/util/byte_order.h"
+#include "core/util/texts.h"
 
 namespace orv::sim {
 namespace {
@@ -47,12 +48,6 @@ std::vector<uint8_t> error_packet(uint16_t code, const std::string& message) {
   return p;
 }
 
-std::string lower(std::string s) {
-  for (auto& c : s)
-    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
 struct Request {
   uint16_t op = 0;
   std::string name;
@@ -75,9 +70,9 @@ std::optional<Request> parse_request(std::span<const uint8_t> d) {
   }
   if (start != d.size() || fields.size() < 2 || fields.size() % 2 != 0) return std::nullopt;
   r.name = fields[0];
-  r.mode = lower(fields[1]);
+  r.mode = lower_ascii(fields[1]);
   for (std::size_t i = 2; i + 1 < fields.size(); i += 2) {
-    r.options.emplace_back(lower(fields[i]), fields[i + 1]);
+    r.options.emplace_back(lower_ascii(fields[i]), fields[i + 1]);
   }
   return r;
 }

@@ -17,6 +17,7 @@
 #include "core/projects/projects.h"
 #include "core/text/text_table.h"
 #include "core/util/atomic_write.h"
+#include "core/util/texts.h"
 #include "core/util/xml.h"
 
 namespace orv {
@@ -24,12 +25,6 @@ namespace {
 
 namespace f = par_gen_field;
 namespace fs = std::filesystem;
-
-std::string hex(uint32_t v) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "0x%X", v);
-  return buf;
-}
 
 // A 32-bit field as the text Text_To_Int turns back into it (values from a negative text stay
 // negative).
@@ -354,7 +349,7 @@ std::string describe_image_byte(ProductType type, std::size_t offset) {
 }
 
 Result<DecompiledConfiguration> decompile_image(std::span<const uint8_t> image, ProductType type,
-                                                bool force) {
+                                                bool accept_doubtful) {
   const ImageLayout layout = image_layout(type);
   if (layout.length == 0) {
     return make_error("product type " + std::to_string(type) + " has no device image here");
@@ -368,7 +363,7 @@ Result<DecompiledConfiguration> decompile_image(std::span<const uint8_t> image, 
     const std::string reason = "the image holds " + std::to_string(image.size()) +
                                " bytes; an image of product type " + std::to_string(type) +
                                " holds " + std::to_string(layout.length);
-    if (!force) return make_error(reason);
+    if (!accept_doubtful) return make_error(reason);
     doubts.push_back(reason);
   }
   std::copy_n(image.begin(), std::min(image.size(), bytes.size()), bytes.begin());
@@ -378,9 +373,9 @@ Result<DecompiledConfiguration> decompile_image(std::span<const uint8_t> image, 
   const uint32_t stored_sum = get_u32(block, Par_Gen_Record_Size);
   const uint32_t sum = additive_sum(record);
   if (stored_sum != sum) {
-    const std::string reason = "the general parameter block's sum is " + hex(stored_sum) +
-                               " but its bytes add up to " + hex(sum);
-    if (!force) return make_error(reason);
+    const std::string reason = "the general parameter block's sum is " + hex_text(stored_sum) +
+                               " but its bytes add up to " + hex_text(sum);
+    if (!accept_doubtful) return make_error(reason);
     doubts.push_back(reason);
   }
 
@@ -436,7 +431,7 @@ Result<DecompiledConfiguration> decompile_image(std::span<const uint8_t> image, 
       doubts.push_back(std::move(d));
   }
 
-  if (!doubts.empty() && !force) {
+  if (!doubts.empty() && !accept_doubtful) {
     return make_error("the image cannot come from a valid configuration: " +
                       joined_reasons(doubts));
   }
@@ -527,7 +522,7 @@ Status write_decompiled(const DecompiledConfiguration& c, const fs::path& folder
     for (const auto& n : present)
       names += (names.empty() ? "" : ", ") + n;
     return make_error(folder.string() + " already holds " + names +
-                      "; nothing was written (--force replaces them)");
+                      "; nothing was written (--overwrite replaces them)");
   }
   const DecompiledDocuments d = decompiled_documents(c);
   const DocumentPaths paths = Set_Files(folder);
@@ -537,6 +532,15 @@ Status write_decompiled(const DecompiledConfiguration& c, const fs::path& folder
   if (auto st = write_file_atomic(paths.knx_access, d.knx_access)) return st;
   if (!d.modbus_file.empty()) {
     if (auto st = write_file_atomic(folder / d.modbus_file, d.modbus)) return st;
+  }
+  // A document the compiler reads but the image does not give (a ParGen.xml of an image made
+  // without one) goes, or the folder would compile to other bytes than the image.
+  for (const std::string& name : image_document_names(c.type)) {
+    const bool written = (name == kParGenFile && !d.par_gen.empty()) || name == kKnxAccessFile ||
+                         name == d.modbus_file;
+    if (written) continue;
+    fs::remove(folder / name, ec);
+    if (ec) return make_error((folder / name).string() + ": " + ec.message());
   }
   return std::nullopt;
 }

@@ -11,8 +11,8 @@
 //
 // An image is refused when its length is not the product type's, when the sum of its general
 // parameter block is wrong, or when its records cannot come from a valid configuration (the
-// decompiled documents fail a window's check, or compile to other bytes). With `force` such an
-// image is decompiled as far as it goes and each doubtful field is named.
+// decompiled documents fail a window's check, or compile to other bytes). With `accept_doubtful`
+// such an image is decompiled as far as it goes and each doubtful field is named.
 #pragma once
 
 #include <cstdint>
@@ -40,7 +40,7 @@ struct DecompiledConfiguration {
   std::vector<knx::ObjectRow> knx_rows;  // the objects, without the window's empty rows
   std::optional<ModbusAccess> modbus;    // types 1, 1001, 3, 1003
   // Why the image cannot come from a valid configuration (empty for a sound image). Only a
-  // forced decompilation returns a configuration with doubts.
+  // decompilation that accepts doubts returns a configuration with doubts.
   std::vector<std::string> doubts;
 };
 
@@ -52,10 +52,10 @@ struct DecompiledDocuments {
   std::string modbus_file;  // its file name ("" for types 2 and 4)
 };
 
-// Decompiles `image` of `type`. Without `force` a doubtful image is an Error whose message gives
-// the reasons; with it, the configuration carries them in `doubts`.
+// Decompiles `image` of `type`. Without `accept_doubtful` a doubtful image is an Error whose
+// message gives the reasons; with it, the configuration carries them in `doubts`.
 Result<DecompiledConfiguration> decompile_image(std::span<const uint8_t> image, ProductType type,
-                                                bool force = false);
+                                                bool accept_doubtful = false);
 
 DecompiledDocuments decompiled_documents(const DecompiledConfiguration& config);
 
@@ -67,8 +67,10 @@ Result<std::vector<uint8_t>> compile_documents(const DecompiledDocuments& docume
 std::vector<std::string> documents_in(const std::filesystem::path& folder);
 
 // Writes the documents into `folder` (created when missing), each whole and atomically. A folder
-// that holds any document is left untouched unless `overwrite`; then the documents are replaced
-// and a Modbus document of the other family is left alone.
+// that holds any document is left untouched unless `overwrite`; then the documents are replaced,
+// a document the type's compiler reads that the image does not give (ParGen.xml of an image made
+// without one) is removed, so that the folder compiles back to the image, and a Modbus document
+// of the other family is left alone.
 Status write_decompiled(const DecompiledConfiguration& config, const std::filesystem::path& folder,
                         bool overwrite);
 

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/util/texts.h"
+
 namespace orv {
 
 // Leading spaces skipped, optional sign, decimal digits or hexadecimal after "$", "x" or "0x";
@@ -61,6 +63,14 @@ bool Is_Group_Address(std::string_view text);
 // 0 when `text` is a valid address of the kind (`group`), 1 when it is not. Callers trim first.
 // A two-part individual address ("1.5") is refused.
 int Check_KNX_Address(std::string_view text, bool group, bool zero_allowed);
+// Whether Check_KNX_Address accepts `text` as a group address ("1/2/3", "1/515", "4611").
+inline bool is_valid_group_address(std::string_view text, bool zero_allowed) {
+  return Check_KNX_Address(text, true, zero_allowed) == 0;
+}
+// Whether Check_KNX_Address accepts `text` as an individual address ("1.1.200").
+inline bool is_valid_individual_address(std::string_view text, bool zero_allowed) {
+  return Check_KNX_Address(text, false, zero_allowed) == 0;
+}
 
 // The 16-bit value of an address text (trimmed here); does not validate.
 uint16_t Encode_KNX_Address(std::string_view text, bool group);
@@ -80,19 +90,6 @@ inline bool equals_upper(std::string_view text, std::string_view upper) {
     char c = text[i];
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     if (c != upper[i]) return false;
-  }
-  return true;
-}
-
-// Whether `a` and `b` are the same text when their ASCII letters are upper-cased ("Coil Status"
-// and "COIL status").
-inline bool equals_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  const auto upper = [](char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-  };
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (upper(a[i]) != upper(b[i])) return false;
   }
   return true;
 }

@@ -33,6 +33,15 @@ ImageLayout image_layout(ProductType type) {
   return l;
 }
 
+std::vector<std::string> image_document_names(ProductType type) {
+  const ImageLayout layout = image_layout(type);
+  if (layout.length == 0) return {};
+  std::vector<std::string> names{kParGenFile, kKnxAccessFile};
+  if (layout.has_modbus_block)
+    names.emplace_back(base_type(type) == 1 ? kModbusRtuFile : kModbusTcpFile);
+  return names;
+}
+
 std::size_t image_length(ProductType type) {
   return image_layout(type).length;
 }

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "core/image/image_buffer.h"
@@ -36,6 +37,11 @@ struct ImageLayout {
 };
 // The layout of a type with an image (types 1, 2, 3, 4, 1001, 1003); length 0 for the others.
 ImageLayout image_layout(ProductType type);
+
+// The file names of the documents the type's image is compiled from: ParGen.xml,
+// KNX_SetAccess.xml and, for the Modbus master types, their family's request document. Empty for
+// a type without an image. A missing document compiles as its defaults.
+std::vector<std::string> image_document_names(ProductType type);
 
 struct CompileSummary {
   std::size_t length = 0;        // bytes of the image

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "core/formats/formats.h"
+#include "core/util/texts.h"
 
 namespace orv {
 namespace f = par_gen_field;
@@ -131,12 +132,6 @@ std::string decimal(uint32_t v) {
   return std::to_string(v);
 }
 
-std::string hex(uint32_t v) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "0x%X", v);
-  return buf;
-}
-
 }  // namespace
 
 void ParGenRecord::Init_Par_Gen() {
@@ -255,7 +250,7 @@ std::vector<ParGenField> decode_par_gen_record(std::span<const uint8_t> record, 
   };
   auto address = [&](std::string name, std::size_t offset) {
     const uint32_t v = get_u32(record, offset);
-    out.push_back({std::move(name), offset, 4, v, hex(v)});
+    out.push_back({std::move(name), offset, 4, v, hex_text(v)});
   };
   auto octets = [&](std::string name, std::size_t offset) {
     uint32_t v = 0;

@@ -247,12 +247,12 @@ bool in_range(int32_t v, int32_t lo, int32_t hi) {
 
 RowFailure check_row(const ObjectRow& row, const WindowSetup& setup, char separator) {
   // 1. Source address: individual, 0.0.0 allowed.
-  if (Check_KNX_Address(trim(row.source_address), false, true) != 0) return {218, ""};
+  if (!is_valid_individual_address(trim(row.source_address), true)) return {218, ""};
   // 2. Destination: group without ".", else individual.
   const std::string_view dest = trim(row.destination_address);
   if (dest.find('.') == std::string_view::npos) {
-    if (Check_KNX_Address(dest, true, true) != 0) return {229, ""};
-  } else if (Check_KNX_Address(dest, false, true) != 0) {
+    if (!is_valid_group_address(dest, true)) return {229, ""};
+  } else if (!is_valid_individual_address(dest, true)) {
     return {219, ""};
   }
   // 3. APCI (not for the DMX types in a DMX mode other than 0).

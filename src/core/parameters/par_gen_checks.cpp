@@ -40,7 +40,7 @@ class Checker {
   // The gateway's own individual address: trimmed, 0.0.0 refused.
   void knx_address(std::string_view name, int text) {
     if (done()) return;
-    if (Check_KNX_Address(trim(v_.text(name)), false, false) != 0) fail(text);
+    if (!is_valid_individual_address(trim(v_.text(name)), false)) fail(text);
   }
 
   bool checked(std::string_view name) const { return v_.checked(name); }

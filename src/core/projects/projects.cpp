@@ -4,28 +4,12 @@
 #include <string_view>
 #include <system_error>
 
+#include "core/util/texts.h"
+
 namespace orv {
 namespace {
 
 namespace fs = std::filesystem;
-
-char lower_ascii(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool equal_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (lower_ascii(a[i]) != lower_ascii(b[i])) return false;
-  }
-  return true;
-}
-
-bool less_ignoring_case(std::string_view a, std::string_view b) {
-  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return static_cast<unsigned char>(lower_ascii(x)) < static_cast<unsigned char>(lower_ascii(y));
-  });
-}
 
 // A configuration name is one folder inside PROJECTS: no separator, no "." or "..", nothing that
 // makes the path absolute or relative to a drive, and no NUL, which would cut the name short.
@@ -42,7 +26,7 @@ bool folder_exists_ignoring_case(const fs::path& projects_folder, const std::str
   std::error_code ec;
   for (fs::directory_iterator it(projects_folder, ec), end; !ec && it != end; it.increment(ec)) {
     std::error_code dir_ec;
-    if (it->is_directory(dir_ec) && equal_ignoring_case(it->path().filename().string(), name)) {
+    if (it->is_directory(dir_ec) && equals_ignoring_case(it->path().filename().string(), name)) {
       return true;
     }
   }
@@ -114,7 +98,7 @@ std::vector<std::string> list_configurations(const fs::path& projects_folder) {
 
 int Search_Open_Conf(const std::vector<std::string>& list, const std::string& name) {
   for (size_t i = 0; i < list.size(); ++i) {
-    if (equal_ignoring_case(list[i], name)) return static_cast<int>(i);
+    if (equals_ignoring_case(list[i], name)) return static_cast<int>(i);
   }
   return -1;
 }

@@ -1,18 +1,13 @@
 #include "core/text/language_list.h"
 
 #include <algorithm>
-#include <cctype>
 #include <string_view>
 #include <system_error>
 
+#include "core/util/texts.h"
+
 namespace orv {
 namespace {
-
-std::string lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
 
 bool is_file(const std::filesystem::path& path) {
   std::error_code ec;
@@ -20,7 +15,7 @@ bool is_file(const std::filesystem::path& path) {
 }
 
 bool has_language_extension(std::string_view name) {
-  return name.size() > 4 && lower(std::string(name.substr(name.size() - 4))) == ".lng";
+  return name.size() > 4 && equals_ignoring_case(name.substr(name.size() - 4), ".lng");
 }
 
 }  // namespace
@@ -47,8 +42,8 @@ std::filesystem::path find_in(const std::filesystem::path& language_folder,
 }
 
 bool by_name_without_case(const std::string& a, const std::string& b) {
-  const std::string la = lower(a);
-  const std::string lb = lower(b);
+  const std::string la = lower_ascii(a);
+  const std::string lb = lower_ascii(b);
   return la != lb ? la < lb : a < b;
 }
 
@@ -101,16 +96,16 @@ std::vector<std::string> list_language_files(const LanguageFolders& folders) {
   }
   std::sort(languages.begin(), languages.end(), by_name_without_case);
   // English is built in: always offered, so that there is a way back to it.
-  const std::string english = lower(std::string(kBuiltInLanguage));
+  const std::string english = lower_ascii(std::string(kBuiltInLanguage));
   const bool has_english = std::any_of(languages.begin(), languages.end(), [&](const auto& f) {
-    return lower(language_name(f)) == english;
+    return lower_ascii(language_name(f)) == english;
   });
   if (!has_english) {
     std::string file(kBuiltInLanguage);
     file += ".lng";
-    const auto at =
-        std::lower_bound(languages.begin(), languages.end(), lower(file),
-                         [](const std::string& a, const std::string& b) { return lower(a) < b; });
+    const auto at = std::lower_bound(
+        languages.begin(), languages.end(), lower_ascii(file),
+        [](const std::string& a, const std::string& b) { return lower_ascii(a) < b; });
     languages.insert(at, file);
   }
   return languages;

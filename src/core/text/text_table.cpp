@@ -8,6 +8,7 @@
 
 #include "core/formats/formats.h"
 #include "core/text/language_list.h"
+#include "core/util/utf16.h"
 
 namespace orv {
 namespace {
@@ -90,31 +91,6 @@ std::string decode_cp1252(std::string_view s) {
     } else {
       append_utf8(out, b);
     }
-  }
-  return out;
-}
-
-std::optional<std::string> decode_utf16(std::string_view s, bool big_endian) {
-  if (s.size() % 2 != 0) return std::nullopt;
-  std::string out;
-  out.reserve(s.size());
-  auto unit = [&](size_t i) -> char32_t {
-    const auto a = static_cast<unsigned char>(s[i]);
-    const auto b = static_cast<unsigned char>(s[i + 1]);
-    return big_endian ? (char32_t{a} << 8) | b : (char32_t{b} << 8) | a;
-  };
-  for (size_t i = 0; i < s.size(); i += 2) {
-    char32_t c = unit(i);
-    if (c >= 0xD800 && c <= 0xDBFF) {
-      if (i + 3 >= s.size()) return std::nullopt;
-      const char32_t low = unit(i + 2);
-      if (low < 0xDC00 || low > 0xDFFF) return std::nullopt;
-      c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
-      i += 2;
-    } else if (c >= 0xDC00 && c <= 0xDFFF) {
-      return std::nullopt;
-    }
-    append_utf8(out, c);
   }
   return out;
 }
@@ -246,8 +222,8 @@ std::optional<std::string> decode_language_bytes(std::string_view bytes) {
     if (!is_valid_utf8(bytes)) return std::nullopt;
     return std::string(bytes);
   }
-  if (starts_with(bytes, "\xFF\xFE")) return decode_utf16(bytes.substr(2), false);
-  if (starts_with(bytes, "\xFE\xFF")) return decode_utf16(bytes.substr(2), true);
+  if (starts_with(bytes, "\xFF\xFE")) return utf8_from_utf16(bytes.substr(2), false);
+  if (starts_with(bytes, "\xFE\xFF")) return utf8_from_utf16(bytes.substr(2), true);
   if (is_valid_utf8(bytes)) return std::string(bytes);
   return decode_cp1252(bytes);
 }

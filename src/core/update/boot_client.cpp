@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "core/update/updater_params.h"
+#include "core/util/texts.h"
 
 namespace orv::updater {
 
@@ -84,11 +85,9 @@ Result<boot::Message> BootClient::request(boot::Command command, std::vector<uin
     }
   }
   const double seconds = std::chrono::duration<double>(attempts.timeout).count() * attempts.count;
-  char total[32];
-  std::snprintf(total, sizeof total, "%.1f", seconds);
   std::string message = std::string("no answer from ") + where() + " to " +
                         boot::command_name(command) + " after " + std::to_string(attempts.count) +
-                        " attempts (" + total + " s)";
+                        " attempts (" + seconds_text(seconds) + ")";
   if (refused) message += "; the device reports that nothing listens on that port";
   return make_error(message);
 }

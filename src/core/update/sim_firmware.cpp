@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/util/byte_order.h"
+#include "core/util/texts.h"
 
 namespace orv {
 namespace {
@@ -21,12 +22,6 @@ constexpr std::array<uint32_t, 256> make_crc_table() {
   return t;
 }
 constexpr auto kCrcTable = make_crc_table();
-
-std::string hex(uint32_t v) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "0x%08X", v);
-  return buf;
-}
 
 }  // namespace
 
@@ -104,8 +99,8 @@ Status check_sim_firmware(std::span<const uint8_t> bytes, ProductType gateway_ty
   }
   const uint32_t crc = crc32(bytes.subspan(kSimFirmwareHeaderSize));
   if (crc != h->crc32) {
-    return make_error("firmware " + h->name + " is damaged: CRC-32 " + hex(crc) +
-                      " does not match " + hex(h->crc32) + " of its header");
+    return make_error("firmware " + h->name + " is damaged: CRC-32 " + hex_text(crc, 8) +
+                      " does not match " + hex_text(h->crc32, 8) + " of its header");
   }
   return std::nullopt;
 }

@@ -11,6 +11,7 @@
 #include "core/update/sim_firmware.h"
 #include "core/update/tftp_client.h"
 #include "core/util/atomic_write.h"
+#include "core/util/texts.h"
 
 namespace orv::updater {
 namespace {
@@ -30,12 +31,6 @@ using Address = std::array<uint8_t, 4>;
 // BootClient's words when the peer's system answered that no program listens on the port.
 constexpr std::string_view kNothingListens = "nothing listens on that port";
 
-std::string hex(uint32_t v) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "0x%X", v);
-  return buf;
-}
-
 uint32_t number(const std::string& text) {
   return parse_parameter_number(text).value_or(0);
 }
@@ -49,6 +44,7 @@ struct Device {
   State state = State::Unknown;
   uint16_t boot_port = 0;  // the boot port that answered
   bool protection_checked = false;
+  bool handed_over = false;  // its application answered that it starts the boot loader
 };
 
 class Session {
@@ -85,23 +81,24 @@ class Session {
     return std::nullopt;
   }
 
+  // Whatever becomes of the read (done, refused, cut short, cancelled), a gateway this session
+  // sent to its boot loader is left running its application again, as it was found.
   Result<std::vector<uint8_t>> read(const MemoryRead& rd) {
     Device& dev = devices_[rd.address];
-    log("Reading " + std::to_string(rd.length) + " bytes at " + hex(rd.start) + " from " +
+    log("Reading " + std::to_string(rd.length) + " bytes at " + hex_text(rd.start) + " from " +
         format_device_address(rd.address) + ".");
     progress(0);
-    if (auto st = enter_boot(rd.address, dev, rd.boot_port, rd.boot_port_sec)) return *st;
+    if (auto st = enter_boot(rd.address, dev, rd.boot_port, rd.boot_port_sec)) {
+      return restarted(rd, dev, *st);
+    }
     progress(10);
     auto back = tftp_get(rd.address, dev.boot_port, boot::read_name(rd.memory, rd.start, rd.length),
                          rd.length, TftpOptions{}, progress_between(10, 90), tftp_log());
-    if (!back) {
-      // The gateway is left running its application, as it was found, when it still answers.
-      if (!cancelled()) (void)start_application(rd.address, dev);
-      return back.error();
-    }
+    if (!back) return restarted(rd, dev, back.error());
     if (back->size() != rd.length) {
-      return make_error("the gateway sent " + std::to_string(back->size()) + " of the " +
-                        std::to_string(rd.length) + " bytes asked for");
+      return restarted(rd, dev,
+                       make_error("the gateway sent " + std::to_string(back->size()) + " of the " +
+                                  std::to_string(rd.length) + " bytes asked for"));
     }
     progress(90);
     if (auto st = start_application(rd.address, dev)) return *st;
@@ -111,6 +108,37 @@ class Session {
   }
 
  private:
+  // `failure`, after the application of a gateway left in its boot loader has been started
+  // again. The restart is not cancelled with the read; when it fails, the message says so too.
+  Error restarted(const MemoryRead& rd, Device& dev, Error failure) {
+    std::vector<uint16_t> ports;
+    if (dev.state == Device::State::Boot) {
+      ports.push_back(dev.boot_port);
+    } else if (dev.handed_over) {
+      // The application handed over, but no boot loader was heard yet: it starts on one of these.
+      ports.push_back(rd.boot_port);
+      if (rd.boot_port_sec != rd.boot_port) ports.push_back(rd.boot_port_sec);
+    }
+    if (ports.empty()) return failure;
+    std::string why;
+    for (uint16_t port : ports) {
+      auto r = client(rd.address, port)
+                   .request(Command::StartApplication, {}, kControl, /*cancelled=*/{});
+      if (r && r->status == Code::Ok) {
+        log("  " + std::string(boot::command_name(Command::StartApplication)) + ": " +
+            boot::text_of(*r));
+        dev.state = Device::State::Application;
+        dev.handed_over = false;
+        return failure;
+      }
+      why =
+          r ? std::string(boot::code_name(r->status)) + " " + boot::text_of(*r) : r.error().message;
+    }
+    failure.message += "; the gateway's application could not be started again (" + why +
+                       "): its boot loader may still be running";
+    return failure;
+  }
+
   Status operation(const Address& target, const UpdaterOperation& op) {
     Device& dev = devices_[target];
     const auto port = static_cast<uint16_t>(number(op.Ope_Port));
@@ -149,7 +177,8 @@ class Session {
     }
 
     const int write_end = read_back ? 60 : 90;
-    log("  writing " + std::to_string(bytes.size()) + " bytes at " + hex(start) + " over TFTP");
+    log("  writing " + std::to_string(bytes.size()) + " bytes at " + hex_text(start) +
+        " over TFTP");
     if (auto st = tftp_put(target, dev.boot_port,
                            boot::write_name(memory, number(op.Ope_Bank_Type), start), bytes,
                            TftpOptions{}, progress_between(0, write_end), tftp_log())) {
@@ -221,6 +250,7 @@ class Session {
         std::to_string(app_port) + " to start the boot loader");
     auto r = client(target, app_port)
                  .request(Command::EnterBoot, {}, kEnterBootOnApplication, e_.cancelled);
+    if (r && r->status == Code::Ok) dev.handed_over = true;
     if (cancelled()) return make_error("cancelled");
     if (r && r->status == Code::Ok) {
       log("  device: " + boot::text_of(*r));
@@ -241,6 +271,7 @@ class Session {
       if (hello && hello->status == Code::Ok) {
         dev.state = Device::State::Boot;
         dev.boot_port = boot_port;
+        dev.handed_over = false;
         log("  boot loader on port " + std::to_string(boot_port) + ": " + boot::text_of(*hello));
         return std::nullopt;
       }

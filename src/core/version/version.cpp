@@ -1,19 +1,12 @@
 #include "core/version/version.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "core/formats/formats.h"
+#include "core/util/texts.h"
 
 namespace orv {
 namespace {
-
-std::string upper(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  return out;
-}
 
 // The site's address without a trailing "/", so that the paths join with exactly one.
 std::string_view site(std::string_view maker_url) {
@@ -46,8 +39,7 @@ VersionEntry version_entry(ProductType type) {
 
 bool is_newer_version(std::string_view reply, std::string_view own_version) {
   const std::string_view trimmed = trim(reply);
-  const std::string t = upper(trimmed);
-  if (t.empty() || t == kNoVersionReply) return false;
+  if (trimmed.empty() || equals_ignoring_case(trimmed, kNoVersionReply)) return false;
   const int32_t own = Conv_Version(own_version);
   const int32_t published = Conv_Version(trimmed);
   return own != -1 && published != -1 && published > own;

@@ -470,8 +470,13 @@ TEST(DecompileFolder, DocumentsAreNeverOverwrittenWithoutLeave) {
   EXPECT_NE(again->message.find("already holds"), std::string::npos);
   EXPECT_EQ(dir.read("conf/KNX_SetAccess.xml"), "mine");
 
+  // A ParGen.xml the image does not give would change its general parameter block: it goes.
+  dir.write("conf/ParGen.xml", "<Par_Gen><KNX_ID_DEV>1.2.3</KNX_ID_DEV></Par_Gen>");
+  dir.write("conf/ModbusTCPM_SetAccess.xml", "the other family's");
   ASSERT_FALSE(write_decompiled(*config, folder, true));
   EXPECT_NE(dir.read("conf/KNX_SetAccess.xml"), "mine");
+  EXPECT_FALSE(fs::exists(folder / "ParGen.xml"));
+  EXPECT_EQ(dir.read("conf/ModbusTCPM_SetAccess.xml"), "the other family's");
   EXPECT_EQ(compiled(folder, 1), image);
 }
 
