@@ -645,6 +645,16 @@ bool is_known(Type type) {
   return main_info(type.main) != nullptr;
 }
 
+std::string type_label(Type type) {
+  std::string s = type_text(type);
+  if (const Sub* sub = sub_info(type)) {
+    s += ' ';
+    s += sub->name;
+    if (sub->unit && *sub->unit) s += std::string(" (") + sub->unit + ")";
+  }
+  return s;
+}
+
 std::span<const TypeInfo> known_types() {
   static const std::vector<TypeInfo> known = make_known();
   return known;
