@@ -39,6 +39,7 @@ namespace orv::ets::detail {
 #define ORV_CRYPTO_FUNCTIONS(X) \
   X(PKCS5_PBKDF2_HMAC)          \
   X(EVP_sha256)                 \
+  X(EVP_Digest)                 \
   X(EVP_EncodeBlock)
 
 // NOLINTNEXTLINE(bugprone-macro-parentheses): `name` declares a member, it cannot be parenthesised
