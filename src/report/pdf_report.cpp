@@ -301,7 +301,8 @@ class Pages {
     const double label_w = fm.horizontalAdvance(QStringLiteral("00000")) + px(6);
     const double cell_w = (body_.width() - label_w) / kMapBytesPerLine;
     const double line_h = px(11);
-    const int line_count = (m.bytes + kMapBytesPerLine - 1) / kMapBytesPerLine;
+    const int shown = m.shown_bytes > 0 ? std::min(m.shown_bytes, m.bytes) : m.bytes;
+    const int line_count = (shown + kMapBytesPerLine - 1) / kMapBytesPerLine;
     const auto segments = [&](const MapRange& r,
                               const std::function<void(int, double, double)>& fn) {
       // Splits a range of bits into its pieces on each line: (line, x from, x to).
@@ -336,7 +337,7 @@ class Pages {
       need(line_h);
       if (p_ != nullptr) {
         const double top = y_;
-        const int bytes_here = std::min(kMapBytesPerLine, m.bytes - line * kMapBytesPerLine);
+        const int bytes_here = std::min(kMapBytesPerLine, shown - line * kMapBytesPerLine);
         p_->setFont(f);
         p_->setPen(QColor(90, 90, 90));
         p_->drawText(QRectF(body_.left(), top, label_w - px(4), line_h),
@@ -367,6 +368,17 @@ class Pages {
           const double x = body_.left() + label_w + b * cell_w;
           p_->drawLine(QPointF(x, top + px(1)), QPointF(x, top + line_h - px(1)));
         }
+        p_->setPen(Qt::black);
+      }
+      y_ += line_h;
+    }
+    if (!m.free_note.empty()) {
+      need(line_h);
+      if (p_ != nullptr) {
+        p_->setFont(f);
+        p_->setPen(QColor(90, 90, 90));
+        p_->drawText(QRectF(body_.left() + label_w, y_, body_.width() - label_w, line_h),
+                     Qt::AlignLeft | Qt::AlignVCenter, q(m.free_note));
         p_->setPen(Qt::black);
       }
       y_ += line_h;

@@ -1,5 +1,6 @@
 #include "core/report/commissioning_report.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 
@@ -52,6 +53,8 @@ enum ReportText : int {
   kUnreadLines = 1695,     // " lines of the log could not be read; the first: "
   kTime = 1696,            // "Time"
   kDataArea = 1700,        // "Data Area"
+  kTo = 1845,              // " to "
+  kFree = 1846,            // "Free"
 };
 
 std::string t(const TextTable& texts, int n) {
@@ -187,6 +190,17 @@ void area_blocks(const area::DataArea& model, ProductType type, const TextTable&
     }
     for (const area::BitRange& r : model.warned_bits(a.table))
       b.map.warned.push_back({r.first, r.last, 0, false});
+    // The lines in use and one more; a long free rest is named rather than drawn.
+    int64_t last_bit = -1;
+    for (const MapRange& r : b.map.ranges)
+      last_bit = std::max(last_bit, r.last_bit);
+    const int line_bytes = 32;
+    const int used_lines = static_cast<int>((last_bit / 8 + line_bytes) / line_bytes);
+    b.map.shown_bytes = std::min(a.bytes, (used_lines + 1) * line_bytes);
+    if (b.map.shown_bytes < a.bytes) {
+      b.map.free_note = t(texts, kFree) + " " + std::to_string(b.map.shown_bytes) +
+                        texts.text(kTo) + std::to_string(a.bytes - 1);
+    }
     out.push_back(heading(b.map.name, Block::Kind::Subheading));
     out.push_back(std::move(b));
   }

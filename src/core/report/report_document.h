@@ -40,6 +40,9 @@ struct AreaMap {
   int bytes = 0;
   std::vector<MapRange> ranges;
   std::vector<MapRange> warned;  // drawn hatched over the ranges
+  // The bytes drawn (the used lines and one more); the free rest is named in `free_note`.
+  int shown_bytes = 0;
+  std::string free_note;  // "Free 96 to 1438", empty when every byte is drawn
 };
 
 struct Block {
