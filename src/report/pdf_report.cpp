@@ -49,8 +49,18 @@ QColor row_colour(int row) {
 // One pass over the document: the first counts the pages, the second paints them.
 class Pages {
  public:
-  Pages(QPdfWriter& writer, const Document& doc, QPainter* painter, int total)
-      : writer_(writer), doc_(doc), p_(painter), total_(total) {
+  struct TableLayout {
+    QFont plain;
+    QFont bold;
+    std::vector<double> widths;
+    double row_h = 0;
+    double pad = 0;
+  };
+
+  // `layouts`: the tables' layouts, measured by the first pass and reused by the second.
+  Pages(QPdfWriter& writer, const Document& doc, QPainter* painter, int total,
+        std::vector<TableLayout>& layouts)
+      : writer_(writer), doc_(doc), p_(painter), total_(total), layouts_(layouts) {
     const QRect page = writer.pageLayout().paintRectPixels(kDpi);
     body_ = QRectF(0, 0, page.width(), page.height() - px(22));
     y_ = body_.top();
@@ -188,14 +198,6 @@ class Pages {
   // ---- tables
   // ------------------------------------------------------------------------------------
 
-  struct TableLayout {
-    QFont plain;
-    QFont bold;
-    std::vector<double> widths;
-    double row_h = 0;
-    double pad = 0;
-  };
-
   TableLayout measure(const Table& t) const {
     const std::size_t n = t.headers.size();
     double points = 7.5;
@@ -254,7 +256,8 @@ class Pages {
 
   void table(const Table& t) {
     if (t.headers.empty()) return;
-    const TableLayout l = measure(t);
+    if (table_index_ == layouts_.size()) layouts_.push_back(measure(t));
+    const TableLayout& l = layouts_[table_index_++];
     const QFontMetricsF fp(l.plain, &writer_);
     need(l.row_h * 3);
     table_header(t, l);
@@ -279,8 +282,12 @@ class Pages {
         for (std::size_t c = 0; c < t.headers.size() && c < row.size(); ++c) {
           if (!row[c].empty()) {
             QString s = q(row[c]);
-            const double room = l.widths[c] - 2 * l.pad;
-            if (fp.horizontalAdvance(s) > room) s = fp.elidedText(s, Qt::ElideRight, room);
+            // The other columns are as wide as their widest cell; only the stretch column may
+            // have to cut its text.
+            if (static_cast<int>(c) == t.stretch_column) {
+              const double room = l.widths[c] - 2 * l.pad;
+              if (fp.horizontalAdvance(s) > room) s = fp.elidedText(s, Qt::ElideRight, room);
+            }
             p_->drawText(QPointF(x + l.pad, base), s);
           }
           x += l.widths[c];
@@ -390,6 +397,8 @@ class Pages {
   const Document& doc_;
   QPainter* p_;
   int total_;
+  std::vector<TableLayout>& layouts_;
+  std::size_t table_index_ = 0;
   QRectF body_;
   double y_ = 0;
   int page_ = 1;
@@ -409,9 +418,10 @@ QByteArray render_pdf(const Document& document) {
                         QPageLayout::Millimeter);
   writer.setTitle(q(document.title + " " + document.subtitle));
   writer.setCreator(QStringLiteral("Orvendal"));
-  const int pages = Pages(writer, document, nullptr, 0).run();
+  std::vector<Pages::TableLayout> layouts;
+  const int pages = Pages(writer, document, nullptr, 0, layouts).run();
   QPainter painter(&writer);
-  Pages(writer, document, &painter, pages).run();
+  Pages(writer, document, &painter, pages, layouts).run();
   painter.end();
   buffer.close();
   return bytes;

@@ -81,13 +81,14 @@ Side folder_documents(Side side, const fs::path& folder, ProductType type) {
 
 // ---- pairing ----------------------------------------------------------------------------------
 
-// One object or request of a side: its row (from 1), its key and its cells in the windows' words.
+// One object or request of a side: its row (from 1), its key and its record. Its cells in the
+// windows' words are made only where its record differs from the other side's.
 template <class Record, class Row>
 struct Item {
   int row = 0;
   std::string key;
   Record record;
-  Row cells;
+  bool write = false;    // Modbus: a request of the write list
   std::string mnemonic;  // from the folder's documents; empty without
 };
 
@@ -175,8 +176,8 @@ std::vector<KnxItem> knx_items(const Side& side, ProductType type) {
     KnxItem item;
     item.row = static_cast<int>(d.index) + 1;
     item.record = d.record;
-    item.cells = knx_row_of(d.record, d.index + 1);
-    item.key = item.cells.destination_address;
+    item.key = Format_KNX_Address(d.record.Destination_Address,
+                                  (d.record.Flags & kKnxFlagGroupDestination) != 0);
     items.push_back(std::move(item));
   }
   if (side.has_documents) {
@@ -225,6 +226,19 @@ std::string request_key(const ModbusRequest& q, ModbusMaster master, const TextT
   return key;
 }
 
+// The same key of a record, as its row in the window would give it.
+std::string request_key(const ModbusRecord& r, ModbusMaster master, const TextTable& texts) {
+  std::string key;
+  if (master == ModbusMaster::Tcp) {
+    const uint32_t ip = r.ip_address;
+    key = std::to_string(ip >> 24) + "." + std::to_string((ip >> 16) & 0xFF) + "." +
+          std::to_string((ip >> 8) & 0xFF) + "." + std::to_string(ip & 0xFF) + " ";
+  }
+  key += texts.text(kSlaveText) + std::to_string(r.slave) + texts.text(kAddressText) +
+         std::to_string(r.address);
+  return key;
+}
+
 std::vector<ModbusItem> modbus_items(const Side& side, ProductType type, ModbusList list,
                                      const TextTable& texts) {
   std::vector<ModbusItem> items;
@@ -244,8 +258,8 @@ std::vector<ModbusItem> modbus_items(const Side& side, ProductType type, ModbusL
     ModbusItem item;
     item.row = static_cast<int>(items.size()) + 1;
     item.record = d.record;
-    item.cells = modbus_row_of(d.record, *master, write, items.size() + 1);
-    item.key = request_key(item.cells, *master, texts);
+    item.write = write;
+    item.key = request_key(d.record, *master, texts);
     items.push_back(std::move(item));
   }
   if (side.has_documents) {
@@ -340,9 +354,9 @@ struct FieldList {
 
 // The objects or requests of one table: changes of the paired ones, the one-sided ones, the
 // moved ones; then, where both sides are folders, mnemonics and disabled rows.
-template <class T, class Row>
+template <class T, class Row, class MakeCells>
 void compare_items(const std::vector<T>& a, const std::vector<T>& b, bool documents, Builder& out,
-                   const FieldList<Row>& fields) {
+                   const FieldList<Row>& fields, const MakeCells& cells) {
   const Pairing p = pair_items(a, b);
   for (const auto& [i, j] : p.pairs) {
     const T& x = a[i];
@@ -351,9 +365,11 @@ void compare_items(const std::vector<T>& a, const std::vector<T>& b, bool docume
       if (x.row != y.row) out.moved(x.key, x.row, y.row);
     } else {
       bool named = false;
+      const Row cx = cells(x);
+      const Row cy = cells(y);
       for (const auto& field : fields.list) {
-        std::string va = field.value(x.cells);
-        std::string vb = field.value(y.cells);
+        std::string va = field.value(cx);
+        std::string vb = field.value(cy);
         if (va == vb) continue;
         out.changed(x.key, x.row, y.row, field.header, std::move(va), std::move(vb));
         named = true;
@@ -577,7 +593,10 @@ Comparison compare_sides(const Side& a, const Side& b, ProductType type, const T
 
   {
     Builder out(Group::Knx, c.differences);
-    compare_items(knx_items(a, type), knx_items(b, type), documents, out, knx_fields(texts));
+    compare_items(knx_items(a, type), knx_items(b, type), documents, out, knx_fields(texts),
+                  [](const KnxItem& item) {
+                    return knx_row_of(item.record, static_cast<std::size_t>(item.row));
+                  });
     if (documents) compare_disabled(knx_disabled(a), knx_disabled(b), out);
   }
 
@@ -585,8 +604,12 @@ Comparison compare_sides(const Side& a, const Side& b, ProductType type, const T
     for (const ModbusList list : {ModbusList::Read, ModbusList::Write}) {
       Builder out(list == ModbusList::Read ? Group::ModbusRead : Group::ModbusWrite, c.differences);
       const ModbusTableLayout& layout = modbus_layout(*master, list);
+      const ModbusMaster m = *master;
       compare_items(modbus_items(a, type, list, texts), modbus_items(b, type, list, texts),
-                    documents, out, modbus_fields(layout, texts));
+                    documents, out, modbus_fields(layout, texts), [m](const ModbusItem& item) {
+                      return modbus_row_of(item.record, m, item.write,
+                                           static_cast<std::size_t>(item.row));
+                    });
       if (documents) {
         compare_disabled(modbus_disabled(a, *master, list, texts),
                          modbus_disabled(b, *master, list, texts), out);
