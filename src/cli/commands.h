@@ -30,6 +30,8 @@ int cmd_decompile(const std::vector<std::string>& args, Io io);  // decompile_co
 int cmd_ping(const std::vector<std::string>& args, Io io);       // ping_command.cpp
 int cmd_update(const std::vector<std::string>& args, Io io);     // update_command.cpp
 int cmd_read_back(const std::vector<std::string>& args, Io io);  // read_back_command.cpp
+int cmd_diff(const std::vector<std::string>& args, Io io);       // diff_command.cpp
+int cmd_report(const std::vector<std::string>& args, Io io);     // report_command.cpp
 
 // What `dump` prints for the bytes of an image (`file` names it in the output); the exit code.
 int dump_image(const std::string& file, std::string_view bytes, ProductType type, bool json, Io io);

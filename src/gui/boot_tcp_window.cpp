@@ -10,6 +10,7 @@
 
 #include "core/text/window_captions.h"
 #include "core/update/valid_ip.h"
+#include "gui/compare_device_dialog.h"
 #include "gui/file_error_text.h"
 #include "gui/look.h"
 #include "gui/services.h"
@@ -148,10 +149,15 @@ TFBootTCP::TFBootTCP(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(c
   Btn_Next->setGeometry(252, 6, 90, 29);
   Btn_Update = make_button(P_Button, "Btn_Update", Glyph::Update);
   Btn_Update->setGeometry(16, 6, 210, 29);
+  // Before Execute: what the update would change on the gateway.
+  Btn_Differences = new QPushButton(P_Button);
+  Btn_Differences->setObjectName(QStringLiteral("Btn_Differences"));
+  Btn_Differences->setGeometry(232, 6, 110, 29);
 
   connect(Btn_Ping, &QPushButton::clicked, this, &TFBootTCP::Btn_PingClick);
   connect(Btn_Next, &QPushButton::clicked, this, &TFBootTCP::Btn_NextClick);
   connect(Btn_Update, &QPushButton::clicked, this, &TFBootTCP::Btn_UpdateClick);
+  connect(Btn_Differences, &QPushButton::clicked, this, &TFBootTCP::Btn_DifferencesClick);
   connect(Btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
   // Enter pings until the device is found, then goes on with "Next"; on the options page it is
   // "Execute update firmware".
@@ -188,6 +194,7 @@ void TFBootTCP::Set_Lang() {
   CB_Conf->setText(ctx_.text(66));
   CB_Read_Conf->setText(ctx_.text(67));
   Btn_Update->setText(ctx_.text(68));
+  Btn_Differences->setText(ctx_.text(1690));
 }
 
 void TFBootTCP::FormShow() {
@@ -233,6 +240,7 @@ void TFBootTCP::hideEvent(QHideEvent* event) {
 void TFBootTCP::show_address_page() {
   P_Options->hide();
   Btn_Update->hide();
+  Btn_Differences->hide();
   P_Address->show();
   Btn_Cancel->show();
   Btn_Next->show();
@@ -245,6 +253,7 @@ void TFBootTCP::show_options_page() {
   Btn_Next->hide();
   P_Options->show();
   Btn_Update->show();
+  Btn_Differences->show();
   Btn_Update->setDefault(true);
   Btn_Update->setFocus();
 }
@@ -400,6 +409,12 @@ void TFBootTCP::Btn_NextClick() {
   show_options_page();
   // As typed, not validated again; it reaches Orvendal.xml at the next Save_Setting.
   ctx_.settings.Last_IP_Address = typed_address().toStdString();
+}
+
+void TFBootTCP::Btn_DifferencesClick() {
+  const auto address = parse_device_address(typed_address().toStdString());
+  if (!address) return;
+  show_differences_with_gateway(ctx_, this, *address, differences_reader);
 }
 
 UpdateInputs TFBootTCP::update_inputs() const {

@@ -10,6 +10,7 @@
 
 #include "core/update/updater_params.h"
 #include "gui/app_context.h"
+#include "gui/compare_device_dialog.h"
 #include "gui/echo.h"
 #include "gui/language_aware.h"
 #include "gui/process_starter.h"
@@ -38,6 +39,10 @@ class TFBootTCP : public QDialog, public LanguageAware {
   void Btn_NextClick();
   // "Execute update firmware": writes the parameter file, then starts the updater and waits.
   void Btn_UpdateClick();
+  // "Show differences": what the gateway at the address holds against the open configuration.
+  void Btn_DifferencesClick();
+  // How "Show differences" reads the gateway (tests put in their own).
+  GatewayReader differences_reader = default_gateway_reader();
 
   // Builds the parameter document of the product type from the edits and check boxes and saves
   // it to the program folder; a failure is shown in an error box. True when saved.
@@ -85,6 +90,7 @@ class TFBootTCP : public QDialog, public LanguageAware {
   QPushButton* Btn_Cancel = nullptr;
   QPushButton* Btn_Next = nullptr;
   QPushButton* Btn_Update = nullptr;
+  QPushButton* Btn_Differences = nullptr;  // options page, beside Btn_Update
   // On the options page, under the check boxes: what the updater reported, shown once it has
   // ended or the wait has given up (the window grows by its height then).
   QLabel* L_Update_Result = nullptr;

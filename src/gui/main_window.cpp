@@ -1,14 +1,17 @@
 #include "gui/main_window.h"
 
 #include <QCloseEvent>
+#include <QFileDialog>
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
 
+#include "core/report/commissioning_report.h"
 #include "core/version/version.h"
 #include "gui/about_dialog.h"
+#include "gui/compare_device_dialog.h"
 #include "gui/file_error_text.h"
 #include "gui/look.h"
 #include "gui/new_project_dialog.h"
@@ -17,6 +20,7 @@
 #include "gui/soft_options_dialog.h"
 #include "gui/version_check.h"
 #include "gui/widgets/clickable_label.h"
+#include "report/pdf_report.h"
 
 namespace orv::gui {
 namespace {
@@ -98,6 +102,8 @@ void TFOrvendaleFirmWare::create_controls() {
   Btn_KNX_Access = make_button(this, "Btn_KNX_Access", Glyph::KnxAccess);
   Btn_ModM_SetAccess = make_button(this, "Btn_ModM_SetAccess", Glyph::SetAccess);
   Btn_CreateBin = make_button(this, "Btn_CreateBin", Glyph::Update);
+  Btn_Compare = make_button(this, "Btn_Compare", Glyph::Check);
+  Btn_Report = make_button(this, "Btn_Report", Glyph::Open);
   Btn_CAN_Rec_Frame = make_button(this, "Btn_CAN_Rec_Frame", Glyph::Frames);
   Btn_CAN_Rec_Info = make_button(this, "Btn_CAN_Rec_Info", Glyph::Info);
   Btn_CAN_Send_Frame = make_button(this, "Btn_CAN_Send_Frame", Glyph::Frames);
@@ -278,6 +284,8 @@ void TFOrvendaleFirmWare::type_layout() {
   }
   const int last = row;
   place(Btn_CreateBin, last, kFirstButtonX);
+  place(Btn_Compare, last, kSecondButtonX);
+  place(Btn_Report, last - 1, kSecondButtonX);
   for (int k = 1; k <= last && k <= 8; ++k) {
     step_label(k)->setGeometry(16, step_label_y(k), 62, 16);
     step_label(k)->show();
@@ -333,6 +341,8 @@ void TFOrvendaleFirmWare::Set_Lang() {
   Btn_New->setText(ctx_.text(15));
   Btn_Open->setText(ctx_.text(16));
   Btn_CreateBin->setText(ctx_.text(17));
+  Btn_Compare->setText(ctx_.text(1689));
+  Btn_Report->setText(ctx_.text(1686));
   Btn_Prm_Gen->setText(ctx_.text(20));
   Btn_KNX_Access->setText(ctx_.text(21));
   Btn_ModM_SetAccess->setText(ctx_.text(22));
@@ -394,6 +404,34 @@ void TFOrvendaleFirmWare::Update_Device() {
   if (update_device_) update_device_();
 }
 
+void TFOrvendaleFirmWare::Compare_Device() {
+  TFCompareDevice dialog(ctx_, this);
+  dialog.exec();
+}
+
+Status TFOrvendaleFirmWare::write_report(const QString& file) {
+  report::ReportOptions options;
+  options.folder = ctx_.Conf_Folder;
+  options.type = ctx_.product_type;
+  options.date = report::today();
+  options.page = report::default_page_size();
+  auto document = report::build_report(options, ctx_.texts);
+  if (!document) return document.error();
+  return report::write_pdf(*document, file.toStdString());
+}
+
+void TFOrvendaleFirmWare::Report() {
+  const QString file = QFileDialog::getSaveFileName(
+      this, ctx_.text(1686), QString::fromStdString((ctx_.Conf_Folder / "report.pdf").string()),
+      ctx_.text(1687));
+  if (file.isEmpty()) return;
+  if (Status st = write_report(file)) {
+    window_prompter(ctx_).error(this, ctx_.text(1697) + QString::fromStdString(st->message));
+    return;
+  }
+  window_prompter(ctx_).information(this, ctx_.text(1688) + file);
+}
+
 void TFOrvendaleFirmWare::Btn_Click(QPushButton* button) {
   if (button == Btn_New) return Create_New_Project();
   if (button == Btn_Open) return Open_Project();
@@ -414,6 +452,8 @@ void TFOrvendaleFirmWare::Btn_Click(QPushButton* button) {
   }
   if (!ctx_.has_configuration()) return show_error(18);
   if (button == Btn_CreateBin) return Update_Device();
+  if (button == Btn_Compare) return Compare_Device();
+  if (button == Btn_Report) return Report();
   const auto hook = step_windows_.find(button);
   if (hook != step_windows_.end() && hook->second) hook->second();
 }

@@ -9,6 +9,7 @@
 #include <map>
 #include <vector>
 
+#include "core/util/result.h"
 #include "gui/app_context.h"
 #include "gui/language_aware.h"
 
@@ -62,6 +63,13 @@ class TFOrvendaleFirmWare : public QWidget, public LanguageAware {
   void Open_Project();
   void Set_Files();
   void Update_Device();
+  // "Compare with device…": the address, then the differences between the open configuration
+  // and what the gateway holds.
+  void Compare_Device();
+  // "Report…": the file, then the open configuration's commissioning report as a PDF.
+  void Report();
+  // Writes the open configuration's commissioning report to `file` in the loaded language.
+  Status write_report(const QString& file);
   void Btn_Click(QPushButton* button);
   void Timer_UpdateTimer();
   void L_ArvelonClick();
@@ -98,6 +106,8 @@ class TFOrvendaleFirmWare : public QWidget, public LanguageAware {
   QPushButton* Btn_KNX_Access = nullptr;
   QPushButton* Btn_ModM_SetAccess = nullptr;
   QPushButton* Btn_CreateBin = nullptr;
+  QPushButton* Btn_Compare = nullptr;  // "Compare with device…", beside Update Device
+  QPushButton* Btn_Report = nullptr;   // "Report…", above it
   QPushButton* Btn_CAN_Rec_Frame = nullptr;
   QPushButton* Btn_CAN_Rec_Info = nullptr;
   QPushButton* Btn_CAN_Send_Frame = nullptr;

@@ -320,6 +320,27 @@ void check_documents(const DecompiledConfiguration& c, std::vector<std::string>&
 
 }  // namespace
 
+ParGenValues par_gen_values_of(std::span<const uint8_t> record, ProductType type) {
+  return par_gen_values(record, type);
+}
+
+bool is_record_without_par_gen(std::span<const uint8_t> record, ProductType type) {
+  return is_record_without_document(record, type);
+}
+
+knx::ObjectRow knx_row_of(const KnxObjectRecord& record, std::size_t number) {
+  return object_row(record, number);
+}
+
+ModbusRequest modbus_row_of(const ModbusRecord& record, ModbusMaster master, bool write,
+                            std::size_t number) {
+  return request_row(record, master, write, number);
+}
+
+bool is_modbus_read_function(uint8_t function_code) {
+  return is_read_function(function_code);
+}
+
 std::string describe_image_byte(ProductType type, std::size_t offset) {
   const ImageLayout l = image_layout(type);
   if (l.has_modbus_block && offset >= l.modbus_block &&

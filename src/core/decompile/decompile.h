@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "core/image/knx_table.h"
+#include "core/image/modbus_blocks.h"
 #include "core/knx/knx_access.h"
 #include "core/modbus/modbus_access.h"
 #include "core/parameters/par_gen_document.h"
@@ -79,6 +81,20 @@ Status write_decompiled(const DecompiledConfiguration& config, const std::filesy
 // makes, with the reason.
 Status fill_configuration_from_image(const std::filesystem::path& folder, ProductType type,
                                      std::span<const uint8_t> image);
+
+// The pieces of a decompilation, for a comparison of two images in the windows' words.
+// The Set Communication window's values of a general parameter record (2044 bytes).
+ParGenValues par_gen_values_of(std::span<const uint8_t> record, ProductType type);
+// Whether the record is the one the compiler makes when the folder holds no ParGen.xml (the
+// counts of the other blocks aside).
+bool is_record_without_par_gen(std::span<const uint8_t> record, ProductType type);
+// The KNX Access window's row of a record; `number` (from 1) makes the mnemonic "Object N".
+knx::ObjectRow knx_row_of(const KnxObjectRecord& record, std::size_t number);
+// A Modbus window's row of a record of `master`, in the read or the write list.
+ModbusRequest modbus_row_of(const ModbusRecord& record, ModbusMaster master, bool write,
+                            std::size_t number);
+// Whether a Modbus record's function code reads (1 to 4).
+bool is_modbus_read_function(uint8_t function_code);
 
 // Where a byte of the type's image lies, for a message: "KNX object 3 (Flags)", "Modbus request 2
 // (function code)", "general parameter block (ip_address)", "the general parameter block's sum".

@@ -7,6 +7,7 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/text/text_table.h"
@@ -101,13 +102,15 @@ TEST(ShippedLanguages, TranslateTheSameEntries) {
 }
 
 // The messages the program shows beyond the windows' own texts (settings, files, the ping, the
-// updater) are translated in every shipped language.
+// updater; comparisons and commissioning reports) are translated in every shipped language.
 TEST(ShippedLanguages, TranslateTheProgramsOwnMessages) {
   for (const char* name : {"Italiano", "Deutsch"}) {
     const auto entries = entries_of(name);
-    for (int index = 1810; index <= 1849; ++index) {
-      if (english_text(index) == " ") continue;
-      EXPECT_TRUE(entries.count(index)) << name << " lacks entry " << index;
+    for (const auto& [first, last] : {std::pair{1650, 1699}, std::pair{1810, 1849}}) {
+      for (int index = first; index <= last; ++index) {
+        if (english_text(index) == " ") continue;
+        EXPECT_TRUE(entries.count(index)) << name << " lacks entry " << index;
+      }
     }
   }
 }
