@@ -6,6 +6,7 @@
 
 #include "core/area/area_documents.h"
 #include "core/area/data_area.h"
+#include "core/dpt/datapoints_file.h"
 #include "core/formats/formats.h"
 #include "core/image/image_compiler.h"
 #include "core/knx/knx_access.h"
@@ -106,16 +107,16 @@ std::vector<Enabled> enabled_objects(const std::vector<knx::ObjectRow>& rows) {
   return out;
 }
 
-std::string datapoint_of(const Datapoints& d, const std::string& destination) {
+std::string datapoint_of(const dpt::DatapointTable& d, const std::string& destination) {
   const std::string_view dest = trim(destination);
   if (dest.empty() || !Is_Group_Address(dest) || Check_KNX_Address(dest, true, true) != 0) {
     return {};
   }
   const auto it = d.types.find(Encode_KNX_Address(dest, true));
-  return it == d.types.end() ? std::string() : it->second;
+  return it == d.types.end() ? std::string() : dpt::type_text(it->second);
 }
 
-Block knx_table(const std::vector<Enabled>& objects, const Datapoints& datapoints,
+Block knx_table(const std::vector<Enabled>& objects, const dpt::DatapointTable& datapoints,
                 const TextTable& texts) {
   Block b;
   b.kind = Block::Kind::Table;
@@ -241,7 +242,7 @@ Result<Document> build_report(const ReportOptions& o, const TextTable& texts) {
   const DocumentPaths paths = Set_Files(o.folder);
   auto tables = area::load_area_tables(paths, o.type);
   if (!tables) return tables.error();
-  auto datapoints = read_datapoints(o.folder);
+  auto datapoints = dpt::load_datapoints(o.folder);
   if (!datapoints) return datapoints.error();
   std::optional<MonitorLog> monitor;
   if (o.live_log) {
@@ -296,13 +297,8 @@ Result<Document> build_report(const ReportOptions& o, const TextTable& texts) {
 
   const std::vector<Enabled> objects = enabled_objects(tables->knx);
   d.blocks.push_back(heading(t(texts, kKnxObjects)));
-  d.blocks.push_back(knx_table(objects, *datapoints, texts));
-  if (!datapoints->problems.empty()) {
-    std::vector<std::string> problems;
-    for (const std::string& p : datapoints->problems)
-      problems.push_back(std::string(kDatapointsFile) + ", " + p);
-    d.blocks.push_back(lines(std::move(problems)));
-  }
+  d.blocks.push_back(knx_table(objects, datapoints->table, texts));
+  if (!datapoints->warnings.empty()) d.blocks.push_back(lines(datapoints->warnings));
 
   if (tables->master) {
     d.blocks.push_back(heading(t(texts, kModbusRequests)));

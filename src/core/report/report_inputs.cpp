@@ -11,20 +11,12 @@
 
 #include "core/formats/formats.h"
 #include "core/util/atomic_write.h"
-#include "core/util/csv_records.h"
 
 namespace orv::report {
 namespace {
 
 namespace fs = std::filesystem;
 using json = nlohmann::json;
-
-std::optional<int> whole_number(std::string_view text) {
-  int v = 0;
-  const auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-  if (ec != std::errc() || p != text.data() + text.size() || text.empty()) return std::nullopt;
-  return v;
-}
 
 // The 16-bit value of a valid group address text ("1/2/3", "1/515", "300").
 std::optional<uint16_t> group_address(std::string_view text) {
@@ -52,82 +44,6 @@ std::string number_text(double v) {
 }
 
 }  // namespace
-
-// ---- Datapoints.csv
-// -------------------------------------------------------------------------------
-
-std::optional<std::string> datapoint_type_text(std::string_view text) {
-  text = trim(text);
-  std::optional<int> main;
-  std::optional<int> sub;
-  const auto split = [&](std::string_view rest, char sep) {
-    const auto at = rest.find(sep);
-    if (at == std::string_view::npos) {
-      main = whole_number(rest);
-    } else {
-      main = whole_number(rest.substr(0, at));
-      sub = whole_number(rest.substr(at + 1));
-      if (!sub) main.reset();
-    }
-  };
-  if (text.rfind("DPST-", 0) == 0) {
-    split(text.substr(5), '-');
-    if (!sub) return std::nullopt;
-  } else if (text.rfind("DPT-", 0) == 0) {
-    main = whole_number(text.substr(4));
-  } else {
-    split(text, '.');
-  }
-  if (!main || *main < 1 || *main > 999 || (sub && (*sub < 0 || *sub > 65535))) {
-    return std::nullopt;
-  }
-  if (!sub) return "DPT " + std::to_string(*main);
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%d.%03d", *main, *sub);
-  return std::string(buf);
-}
-
-Datapoints parse_datapoints(std::string_view text) {
-  Datapoints d;
-  if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.remove_prefix(3);
-  CsvRecordOptions options;
-  options.trim_blanks = true;
-  auto records = read_csv_records(text, ',', options);
-  if (!records) {
-    d.problems.push_back(records.error().message);
-    return d;
-  }
-  for (const CsvRecord& r : *records) {
-    if (r.line == 1 && !r.fields.empty() &&
-        equals_ignoring_case(trim(r.fields[0]), "Group address")) {
-      continue;
-    }
-    const std::string where = "line " + std::to_string(r.line) + ": ";
-    if (r.fields.size() < 2) {
-      d.problems.push_back(where + "an address and a datapoint type are needed");
-      continue;
-    }
-    const auto address = group_address(r.fields[0]);
-    const auto type = datapoint_type_text(r.fields[1]);
-    if (!address) {
-      d.problems.push_back(where + "\"" + r.fields[0] + "\" is not a group address");
-    } else if (!type) {
-      d.problems.push_back(where + "\"" + r.fields[1] + "\" is not a datapoint type");
-    } else {
-      d.types.emplace(*address, *type);
-    }
-  }
-  return d;
-}
-
-Result<Datapoints> read_datapoints(const fs::path& folder) {
-  const fs::path file = folder / kDatapointsFile;
-  std::error_code ec;
-  if (!fs::exists(file, ec)) return Datapoints{};
-  auto text = read_bounded(file, kMaxDatapointsBytes);
-  if (!text) return text.error();
-  return parse_datapoints(*text);
-}
 
 // ---- a monitor's log
 // ----------------------------------------------------------------------------------

@@ -19,27 +19,6 @@
 
 namespace orv::report {
 
-// ---- Datapoints.csv
-// -------------------------------------------------------------------------------
-
-inline constexpr const char* kDatapointsFile = "Datapoints.csv";
-inline constexpr std::size_t kMaxDatapointsBytes = 4u << 20;
-
-struct Datapoints {
-  // By the 16-bit value of the group address: the type as "9.001" (or "DPT 9" without subtype).
-  std::map<uint16_t, std::string> types;
-  std::vector<std::string> problems;  // lines that could not be read, named ("line 4: ...")
-};
-
-// A datapoint type text as written in the file ("9.001", "9.1", "DPST-9-1", "DPT-9", blanks
-// around it) in its one form, "9.001" or "DPT 9"; nothing for any other text.
-std::optional<std::string> datapoint_type_text(std::string_view text);
-
-// Reads `folder`/Datapoints.csv: a first line `Group address,Datapoint type`, then one address a
-// line. A missing file gives an empty table; a line that cannot be read is named and skipped.
-Result<Datapoints> read_datapoints(const std::filesystem::path& folder);
-Datapoints parse_datapoints(std::string_view text);
-
 // ---- a monitor's log
 // ----------------------------------------------------------------------------------
 

@@ -99,7 +99,7 @@ TEST(CommissioningReport, HoldsWhatTheConfigurationIs) {
   for (const char* want :
        {"Product: CFG-K04 Modbus TCP Slave / KNX - Converter (4)", "Version: 1.204",
         "Engineer: R. Engineer", "IP ADDRESS: 192.168.0.77", "GATEWAY: off", "Port: 502",
-        "Datapoints.csv, line 4: \"oops\" is not a datapoint type"}) {
+        "Datapoints.csv line 4: \"2/0/9,oops\": not a datapoint type"}) {
     EXPECT_NE(text.find(want), std::string::npos) << want << "\n" << text;
   }
   EXPECT_EQ(text.find("Site:"), std::string::npos) << "no site given, no line";

@@ -14,49 +14,6 @@ namespace {
 
 using test::TempDir;
 
-TEST(Datapoints, TypeTextsInTheirOneForm) {
-  const std::vector<std::pair<std::string, std::optional<std::string>>> cases = {
-      {"9.001", "9.001"},
-      {"9.1", "9.001"},
-      {" 1.001 ", "1.001"},
-      {"DPST-9-1", "9.001"},
-      {"DPST-232-600", "232.600"},
-      {"DPT-9", "DPT 9"},
-      {"5", "DPT 5"},
-      {"9.", std::nullopt},
-      {"DPST-9", std::nullopt},
-      {"0.001", std::nullopt},
-      {"x", std::nullopt},
-      {"", std::nullopt},
-      {"9.001x", std::nullopt},
-      {"-1.001", std::nullopt},
-  };
-  for (const auto& [text, expected] : cases)
-    EXPECT_EQ(datapoint_type_text(text), expected) << "\"" << text << "\"";
-}
-
-TEST(Datapoints, LinesByAddressAndTheLinesThatCannotBeRead) {
-  const Datapoints d = parse_datapoints(
-      "\xEF\xBB\xBFGroup address,Datapoint type\r\n"
-      "1/2/3,9.001\r\n"
-      "1/600,DPST-1-1\r\n"
-      "1/2/300,9.001\r\n"
-      "1/2/4\r\n"
-      "1/2/5,nine\r\n");
-  EXPECT_EQ(d.types.size(), 2u);
-  EXPECT_EQ(d.types.at(Encode_KNX_Address("1/2/3", true)), "9.001");
-  EXPECT_EQ(d.types.at(Encode_KNX_Address("1/600", true)), "1.001");
-  ASSERT_EQ(d.problems.size(), 3u);
-  EXPECT_EQ(d.problems[0], "line 4: \"1/2/300\" is not a group address");
-  EXPECT_EQ(d.problems[1], "line 5: an address and a datapoint type are needed");
-  EXPECT_EQ(d.problems[2], "line 6: \"nine\" is not a datapoint type");
-
-  TempDir dir;
-  EXPECT_TRUE(read_datapoints(dir.path())->types.empty()) << "no file, no types";
-  dir.write("Datapoints.csv", std::string(kMaxDatapointsBytes + 1, '#'));
-  EXPECT_FALSE(read_datapoints(dir.path())) << "a file beyond the limit is not read";
-}
-
 TEST(MonitorLog, TheLastValueOfEachSide) {
   const MonitorLog log = parse_monitor_log(
       "{\"side\": \"modbus\", \"row\": 1, \"group_address\": \"1/2/3\", \"raw\": \"0c1a\", "
