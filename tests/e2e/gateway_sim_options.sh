@@ -17,7 +17,8 @@ expect_usage_error() {
 }
 
 F="$WORK/flash.bin"
-expect_usage_error -- "gateway-sim: --flash FILE is required"
+expect_usage_error -- "gateway-sim: one of --flash FILE and --image FILE is required"
+expect_usage_error --flash "$F" --image "$WORK/image.bin" -- "one of --flash FILE and --image FILE"
 expect_usage_error --flash "$F" --bogus -- "gateway-sim: unknown option \"--bogus\""
 expect_usage_error --flash "$F" --seed -- "gateway-sim: --seed needs a value"
 expect_usage_error --flash "$F" --drop 0.1 --drop=0.2 -- "gateway-sim: --drop is given twice"
@@ -31,8 +32,25 @@ rc=0
 [ "$rc" -eq 2 ] || fail "a bad address ended with $rc, not 2"
 grep -qF -- '--address "127.0.0.300" is not an IPv4 address' "$WORK/err.log" \
   || fail "no message about the address"
+for case in '--register-order|middle|is not high-first or low-first' \
+  '--modbus-drop|2|is not a probability from 0 to 1' '--modbus-port|0|is not a port' \
+  '--modbus-delay|x|is not a delay from 0 to 60000 ms'; do
+  IFS='|' read -r option value message <<<"$case"
+  rc=0
+  "$ORV_BIN/gateway-sim" --flash "$F" "$option" "$value" 2> "$WORK/err.log" || rc=$?
+  [ "$rc" -eq 2 ] || fail "$option $value ended with $rc, not 2"
+  grep -qF -- "$option \"$value\" $message" "$WORK/err.log" || fail "no message about $option"
+done
 
 "$ORV_BIN/gateway-sim" --help > "$WORK/help.log" || fail "--help did not end with 0"
 grep -qF -- "--flash FILE" "$WORK/help.log" || fail "--help does not list --flash"
 grep -qF -- "--version" "$WORK/help.log" || fail "--help does not list --version"
+grep -qF -- "--image FILE" "$WORK/help.log" || fail "--help does not list --image"
+
+# --image: a file that is not a type 4 image is refused before anything listens.
+head -c 100 /dev/zero > "$WORK/short.bin"
+rc=0
+"$ORV_BIN/gateway-sim" --image "$WORK/short.bin" 2> "$WORK/err.log" || rc=$?
+[ "$rc" -eq 1 ] || fail "a short image ended with $rc, not 1"
+grep -qF "is not a type 4 device image (26624 bytes)" "$WORK/err.log" || fail "no message about the image"
 echo "usage errors and help as expected"

@@ -53,6 +53,9 @@ Gateway::Gateway(GatewayOptions options)
   protection_code_ = static_cast<uint16_t>(
       parse_parameter_number(protection_codes(options_.product_type).front()).value_or(0));
   if (options_.start_in_boot) state_ = State::Boot;
+  if (options_.product_type == 4) {
+    twin_ = std::make_unique<TwinServer>(options_.twin, [this](const std::string& l) { log(l); });
+  }
 }
 
 Gateway::~Gateway() {
@@ -115,6 +118,13 @@ Status Gateway::open() {
                   static_cast<unsigned long long>(options_.seed));
     log(buf);
   }
+  // The configuration the flash already holds runs from the start.
+  if (twin_ && conf_start_ + twin::kImageBytes <= memory_.size()) {
+    // A port it cannot listen on leaves the update protocol working: the next update may fix it.
+    if (auto st = twin_->run_image(std::span(memory_).subspan(conf_start_, twin::kImageBytes))) {
+      log(st->message);
+    }
+  }
   log("ready");
   return std::nullopt;
 }
@@ -129,18 +139,33 @@ void Gateway::run(const volatile std::sig_atomic_t& stop) {
         {app_fd_, POLLIN, 0}, {boot_fd_, POLLIN, 0}, {boot_sec_fd_, POLLIN, 0}};
     for (int fd : tftp_.transfer_sockets())
       fds.push_back({fd, POLLIN, 0});
-    const int n =
-        ::poll(fds.data(), fds.size(), static_cast<int>(std::clamp<long long>(wait, 0, 200)));
+    const std::size_t gateway_fds = fds.size();
+    long long timeout = std::clamp<long long>(wait, 0, 200);
+    if (twin_) {
+      twin_->add_poll_fds(fds);
+      if (const auto due = twin_->next_deadline()) {
+        const auto ms =
+            std::chrono::ceil<std::chrono::milliseconds>(*due - std::chrono::steady_clock::now())
+                .count();
+        timeout = std::clamp<long long>(ms, 0, timeout);
+      }
+    }
+    const int n = ::poll(fds.data(), fds.size(), static_cast<int>(timeout));
     if (n < 0) {
       if (errno == EINTR) continue;
       log(std::string("poll failed: ") + std::strerror(errno));
       break;
     }
-    for (std::size_t i = 0; i < fds.size(); ++i) {
+    for (std::size_t i = 0; i < gateway_fds; ++i) {
       if (!(fds[i].revents & POLLIN)) continue;
       receive(fds[i].fd, i == 0 ? Port::Application : Port::Boot);
     }
+    if (twin_) {
+      twin_->handle(std::span(fds).subspan(gateway_fds));
+      twin_->tick();
+    }
   }
+  if (twin_) twin_->stop();
   log("stopped: " + std::to_string(received_) + " datagrams received, " + std::to_string(dropped_) +
       " dropped and " + std::to_string(duplicated_) + " duplicated on purpose");
 }
@@ -426,6 +451,10 @@ std::optional<TftpFailure> Gateway::finish_write(const std::string& name,
   if (t->address == conf_start_ && !is_firmware_write(*t)) {
     for (const auto& line : describe_image(options_.product_type, data))
       log(line);
+    // The gateway runs the configuration from the moment it is written.
+    if (twin_) {
+      if (auto st = twin_->run_image(data)) log(st->message);
+    }
   }
   return std::nullopt;
 }

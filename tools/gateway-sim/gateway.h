@@ -17,6 +17,7 @@
 #include "core/update/boot_protocol.h"
 #include "core/util/result.h"
 #include "tftp_server.h"
+#include "twin_server.h"
 
 namespace orv::sim {
 
@@ -35,6 +36,8 @@ struct GatewayOptions {
   bool verbose = false;
   // Every read answers with one byte changed: shows that the updater's read-back catches it.
   bool corrupt_reads = false;
+  // The application of a type 4 gateway: the configuration in its flash, run.
+  TwinOptions twin;
 };
 
 class Gateway : public TftpBackend {
@@ -46,6 +49,8 @@ class Gateway : public TftpBackend {
   Status open();
   // Serves until `stop` becomes non-zero.
   void run(const volatile std::sig_atomic_t& stop);
+  // The configuration the flash holds, when this gateway runs one (type 4).
+  TwinServer* twin() { return twin_.get(); }
 
   // TftpBackend
   std::variant<std::vector<uint8_t>, TftpFailure> open_read(const std::string& name) override;
@@ -89,6 +94,7 @@ class Gateway : public TftpBackend {
   std::mt19937_64 rng_;
   std::chrono::steady_clock::time_point started_;
   unsigned long received_ = 0, dropped_ = 0, duplicated_ = 0;
+  std::unique_ptr<TwinServer> twin_;
 };
 
 }  // namespace orv::sim

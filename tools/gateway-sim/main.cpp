@@ -2,12 +2,18 @@
 //
 //   gateway-sim --flash FILE [--product-type N] [--address A] [--boot]
 //               [--drop P] [--duplicate P] [--seed S] [--corrupt-reads] [--verbose]
+//               [--modbus-port P] [--modbus-drop P] [--modbus-delay MS] [--register-order O]
+//   gateway-sim --image FILE [--address A] [--modbus-port P] ...   (the configuration alone)
 
 #include <arpa/inet.h>
+#include <poll.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -28,11 +34,16 @@ void on_signal(int) {
 
 constexpr const char* kUsage =
     "usage: gateway-sim --flash FILE [options]\n"
+    "       gateway-sim --image FILE [options]\n"
     "\n"
     "A simulated gateway: its application answers on the application port, its boot loader\n"
     "takes control requests and TFTP transfers on the two boot ports, and its memory is FILE.\n"
+    "A type 4 gateway runs the configuration its flash holds (from the start, and from the\n"
+    "moment an update writes one): a Modbus TCP slave serves its data area. With --image it\n"
+    "runs the configuration of a device image, without flash and update protocol.\n"
     "\n"
     "  --flash FILE          the gateway's memory (created erased when missing)\n"
+    "  --image FILE          a type 4 device image to run\n"
     "  --flash-size BYTES    size of a new flash file (default 524288)\n"
     "  --product-type N      product type of the gateway (default 4)\n"
     "  --address A           IPv4 address to listen on (default 127.0.0.1)\n"
@@ -44,6 +55,11 @@ constexpr const char* kUsage =
     "  --duplicate P         deliver each incoming datagram twice with probability P\n"
     "  --seed S              seed of the fault injection (default 1)\n"
     "  --corrupt-reads       change one byte of every read (to show read-back checks)\n"
+    "  --modbus-port P       port of the Modbus TCP slave (default: the configuration's)\n"
+    "  --modbus-drop P       do not send each Modbus answer with probability P (0 to 1)\n"
+    "  --modbus-delay MS     send every Modbus answer MS milliseconds late\n"
+    "  --register-order O    high-first (default: byte 2r is the high byte of register r)\n"
+    "                        or low-first\n"
     "  --verbose             log every datagram decision\n"
     "  --version             print the version and end\n";
 
@@ -64,11 +80,13 @@ bool parse_probability(std::string_view text, double& out) {
 }
 
 // The options of `args` into `o`; a usage error says why on stderr and gives 2.
-std::optional<int> read_options(const std::vector<std::string>& args, orv::sim::GatewayOptions& o) {
+std::optional<int> read_options(const std::vector<std::string>& args, orv::sim::GatewayOptions& o,
+                                std::string& image_file) {
   const orv::CommandArgs a = orv::parse_command_args(
       args,
-      {"--flash FILE", "--flash-size", "--product-type", "--address", "--app-port", "--boot-port",
-       "--boot-port-sec", "--drop", "--duplicate", "--seed"},
+      {"--flash FILE", "--image FILE", "--flash-size", "--product-type", "--address", "--app-port",
+       "--boot-port", "--boot-port-sec", "--drop", "--duplicate", "--seed", "--modbus-port",
+       "--modbus-drop", "--modbus-delay", "--register-order"},
       {"--boot", "--verbose", "--corrupt-reads"});
   auto usage_error = [](const std::string& message) {
     std::cerr << "gateway-sim: " << message << "\n" << kUsage;
@@ -83,8 +101,12 @@ std::optional<int> read_options(const std::vector<std::string>& args, orv::sim::
     return usage_error("unexpected argument \"" + a.positional.front() + "\"");
   }
   const std::string* flash = a.value("--flash");
-  if (flash == nullptr) return usage_error("--flash FILE is required");
-  o.flash = *flash;
+  const std::string* image = a.value("--image");
+  if ((flash == nullptr) == (image == nullptr)) {
+    return usage_error("one of --flash FILE and --image FILE is required");
+  }
+  if (flash) o.flash = *flash;
+  if (image) image_file = *image;
   o.start_in_boot = a.has("--boot");
   o.verbose = a.has("--verbose");
   o.corrupt_reads = a.has("--corrupt-reads");
@@ -119,9 +141,70 @@ std::optional<int> read_options(const std::vector<std::string>& args, orv::sim::
     } else if (option == "--seed") {
       if (!parse_number(value, ~0ull, n)) return bad("a number");
       o.seed = n;
+    } else if (option == "--modbus-port") {
+      if (!parse_number(value, 65535, n) || n == 0) return bad("a port");
+      o.twin.modbus_port = static_cast<uint16_t>(n);
+    } else if (option == "--modbus-drop") {
+      if (!parse_probability(value, o.twin.modbus_drop)) return bad("a probability from 0 to 1");
+    } else if (option == "--modbus-delay") {
+      if (!parse_number(value, 60000, n)) return bad("a delay from 0 to 60000 ms");
+      o.twin.modbus_delay_ms = static_cast<unsigned>(n);
+    } else if (option == "--register-order") {
+      if (value != "high-first" && value != "low-first") return bad("high-first or low-first");
+      o.twin.order = value == "high-first" ? orv::twin::RegisterOrder::HighFirst
+                                           : orv::twin::RegisterOrder::LowFirst;
     }
   }
+  o.twin.address = o.address;
+  o.twin.seed = o.seed;
+  o.twin.verbose = o.verbose;
   return std::nullopt;
+}
+
+void log_line(const std::string& line) {
+  std::cout << line << std::endl;
+}
+
+// --image: the configuration of FILE alone, until a signal.
+int run_image(const std::string& file, const orv::sim::GatewayOptions& o) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    std::cerr << "gateway-sim: cannot read " << file << "\n";
+    return 1;
+  }
+  // An image is 26624 bytes; a few more are read only to say that the file is not one.
+  std::vector<uint8_t> bytes(orv::twin::kImageBytes + 1);
+  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  bytes.resize(static_cast<std::size_t>(in.gcount()));
+  if (bytes.size() != orv::twin::kImageBytes) {
+    std::cerr << "gateway-sim: " << file << " is not a type 4 device image ("
+              << orv::twin::kImageBytes << " bytes)\n";
+    return 1;
+  }
+  orv::sim::TwinServer server(o.twin, log_line);
+  if (auto st = server.run_image(bytes)) {
+    std::cerr << "gateway-sim: " << st->message << "\n";
+    return 1;
+  }
+  if (!server.running()) return 1;
+  log_line("ready");
+  while (!g_stop) {
+    std::vector<pollfd> fds;
+    server.add_poll_fds(fds);
+    int timeout = 200;
+    if (const auto due = server.next_deadline()) {
+      const auto ms =
+          std::chrono::ceil<std::chrono::milliseconds>(*due - std::chrono::steady_clock::now())
+              .count();
+      timeout = static_cast<int>(std::clamp<long long>(ms, 0, timeout));
+    }
+    if (::poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR) break;
+    server.handle(fds);
+    server.tick();
+  }
+  server.stop();
+  log_line("stopped");
+  return 0;
 }
 
 }  // namespace
@@ -132,7 +215,9 @@ int main(int argc, char** argv) {
     return 0;
   }
   orv::sim::GatewayOptions o;
-  if (const auto done = read_options(std::vector<std::string>(argv + 1, argv + argc), o)) {
+  std::string image_file;
+  if (const auto done =
+          read_options(std::vector<std::string>(argv + 1, argv + argc), o, image_file)) {
     return *done;
   }
 
@@ -141,6 +226,9 @@ int main(int argc, char** argv) {
   sigemptyset(&sa.sa_mask);
   sigaction(SIGINT, &sa, nullptr);
   sigaction(SIGTERM, &sa, nullptr);
+  std::signal(SIGPIPE, SIG_IGN);  // a Modbus client that leaves mid-answer ends its connection only
+
+  if (!image_file.empty()) return run_image(image_file, o);
 
   orv::sim::Gateway gateway(o);
   if (auto st = gateway.open()) {
