@@ -164,7 +164,55 @@ def decompile(cli):
     write("decompile", "short", b"\x83" + b"\x00" * 100)
 
 
+def frame(service, body):
+    return bytes([6, 0x10, service >> 8, service & 0xFF, 0, 6 + len(body)]) + body
+
+
+def cemi(code, tpdu, info=b""):
+    return bytes([code, len(info)]) + info + bytes([0xBC, 0xE0, 0x11, 0x01, 0x0A, 0x03,
+                                                     len(tpdu) - 1]) + tpdu
+
+
+def knxnet():
+    hpai = bytes([8, 1, 127, 0, 0, 1, 0xC3, 0x50])
+    write("knxnet", "connect_request", frame(0x0205, hpai + hpai + bytes([4, 4, 2, 0])))
+    write("knxnet", "connect_response", frame(0x0206, bytes([1, 0]) + hpai + bytes([4, 4, 0, 2])))
+    write("knxnet", "connect_refused", frame(0x0206, bytes([0, 0x24])))
+    write("knxnet", "state_request", frame(0x0207, bytes([1, 0]) + hpai))
+    write("knxnet", "state_response", frame(0x0208, bytes([1, 0x21])))
+    write("knxnet", "disconnect_request", frame(0x0209, bytes([1, 0]) + hpai))
+    write("knxnet", "disconnect_response", frame(0x020A, bytes([1, 0])))
+    write("knxnet", "tunnel_ack", frame(0x0421, bytes([4, 1, 7, 0])))
+    write("knxnet", "tunnel_bit", frame(0x0420, bytes([4, 1, 0, 0]) + cemi(0x29, bytes([0, 0x81]))))
+    write("knxnet", "tunnel_float", frame(0x0420, bytes([4, 1, 1, 0]) + cemi(0x11, bytes([0, 0x80, 0x0C, 0x33]))))
+    write("knxnet", "tunnel_read_info", frame(0x0420, bytes([4, 1, 2, 0]) +
+                                              cemi(0x2E, bytes([0, 0]), bytes([3, 2, 0x12, 0x34]))))
+    write("knxnet", "routing_text", frame(0x0530, cemi(0x29, bytes([0, 0x80]) + b"KNX is OK\0\0\0\0\0")))
+    write("knxnet", "lengths_disagree", frame(0x0530, cemi(0x29, bytes([0, 0x80, 1])))[:-1])
+
+
+def dpt():
+    # fuzz_dpt.cpp: the first byte picks the type (an index into the known types, or with the top
+    # bit a main type alone: 0x80 | index into its list of main types).
+    write("dpt", "bit", bytes([0x80, 1]))
+    write("dpt", "float16", bytes([0x88, 0x0C, 0x33]))
+    write("dpt", "float16_invalid", bytes([0x88, 0x7F, 0xFF]))
+    write("dpt", "float16_text", bytes([0x88]) + b"21.5")
+    write("dpt", "float32", bytes([0x8D, 0x41, 0xAC, 0, 0]))
+    write("dpt", "time", bytes([0x89, 0x2C, 0x22, 0x38]))
+    write("dpt", "date", bytes([0x8A, 13, 12, 26]))
+    write("dpt", "text14", bytes([0x8F]) + b"KNX is OK" + bytes(5))
+    write("dpt", "datetime", bytes([0x92, 126, 12, 13, 0xEC, 34, 56, 0x20, 0]))
+    write("dpt", "rgb", bytes([0x94, 0xFF, 0x80, 0]))
+    write("dpt", "rgb_text", bytes([0x94]) + b"#FF8000")
+    for i in range(0, 128, 9):
+        write("dpt", "known_%03d" % i, bytes([i, 0x12, 0x34]))
+        write("dpt", "known_%03d_text" % i, bytes([i]) + b"1")
+
+
 if __name__ == "__main__":
+    knxnet()
+    dpt()
     ets_import()
     language_file()
     formats()

@@ -997,23 +997,35 @@ Result<std::vector<uint8_t>> encode(Type type, std::string_view text) {
                                   static_cast<uint8_t>(d->y % 100)};
     }
     case Kind::DateTime: {
-      const auto space = t.find(' ');
+      // "YYYY-MM-DD HH:MM:SS", or the date alone, or the time alone (the flags say which is
+      // missing), as decode() shows them; no working-day information, the clock's quality clear.
       std::optional<Ymd> d;
       std::optional<Hms> tm;
+      const auto space = t.find(' ');
       if (space != std::string_view::npos) {
         d = parse_date(t.substr(0, space), 1900, 2155);
         tm = parse_time(t.substr(space + 1), true);
+        if (!d || !tm) d.reset();
+      } else if (t.find(':') != std::string_view::npos) {
+        tm = parse_time(t, true);
+      } else if (!t.empty()) {
+        d = parse_date(t, 1900, 2155);
       }
-      if (!d || !tm || tm->day != 0) return bad("a date and time (\"YYYY-MM-DD HH:MM:SS\")");
-      const int dow = day_of_week(d->y, d->m, d->d);
-      // No working-day information; the clock's quality flag clear.
-      return std::vector<uint8_t>{static_cast<uint8_t>(d->y - 1900),
-                                  static_cast<uint8_t>(d->m),
-                                  static_cast<uint8_t>(d->d),
-                                  static_cast<uint8_t>(dow << 5 | tm->h),
-                                  static_cast<uint8_t>(tm->m),
-                                  static_cast<uint8_t>(tm->s),
-                                  0x20,
+      const bool ok = t.empty() || (space != std::string_view::npos ? d.has_value() : (d || tm));
+      if (!ok || (tm && tm->day != 0)) return bad("a date and time (\"YYYY-MM-DD HH:MM:SS\")");
+      uint8_t flags = 0x20;    // no working-day information
+      if (!d) flags |= 0x1C;   // no year, no date, no day of the week
+      if (!tm) flags |= 0x02;  // no time
+      const Ymd date = d.value_or(Ymd{1900, 1, 1});
+      const Hms time = tm.value_or(Hms{});
+      const int dow = d ? day_of_week(date.y, date.m, date.d) : 0;
+      return std::vector<uint8_t>{static_cast<uint8_t>(date.y - 1900),
+                                  static_cast<uint8_t>(date.m),
+                                  static_cast<uint8_t>(date.d),
+                                  static_cast<uint8_t>(dow << 5 | time.h),
+                                  static_cast<uint8_t>(time.m),
+                                  static_cast<uint8_t>(time.s),
+                                  flags,
                                   0x00};
     }
     case Kind::SceneControl: {
