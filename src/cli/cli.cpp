@@ -25,6 +25,8 @@ constexpr std::string_view kUsage =
     "  update DIR --address A       compile a folder and update the gateway at A\n"
     "  update --fleet FILE.csv      update the gateways a file lists, several at once\n"
     "  read-back --address A        read the configuration image from a gateway\n"
+    "  monitor DIR --address A      both sides of every object, live\n"
+    "  write DIR OBJECT VALUE ...   write a value to the gateway's registers or the bus\n"
     "\n"
     "Run 'orvendal-cli COMMAND --help' for the options of a command.\n";
 
@@ -57,6 +59,8 @@ int run(int argc, char** argv, ProductType build_type, std::ostream& out, std::o
   if (cmd == "ping") return cmd_ping(args, io);
   if (cmd == "update") return cmd_update(args, io);
   if (cmd == "read-back") return cmd_read_back(args, io);
+  if (cmd == "monitor") return cmd_monitor(args, io);
+  if (cmd == "write") return cmd_write(args, io);
   err << "orvendal-cli: unknown command \"" << cmd << "\"\n\n" << kUsage;
   return 2;
 }

@@ -57,6 +57,7 @@ Result<Plan> make_plan(std::span<const uint8_t> image, const std::vector<std::st
   Plan plan;
   plan.skipped = configuration->skipped;
   plan.diagnostic = configuration->diagnostic;
+  plan.slave_port = configuration->slave_port;
   std::size_t lo = SIZE_MAX, hi = 0;
   for (const twin::TwinObject& t : configuration->objects) {
     if (!t.group) continue;  // an individual destination takes no part

@@ -40,6 +40,7 @@ struct Plan {
   std::vector<LiveObject> objects;     // in row order
   std::vector<std::string> skipped;    // objects the gateway does not run, and why
   std::optional<uint16_t> diagnostic;  // the diagnostic register, when the function is on
+  uint16_t slave_port = 502;           // the general parameters' Modbus TCP slave port
   // The registers covering every object: one block, read in as few requests as allowed.
   std::size_t first_register = 0;
   std::size_t register_count = 0;
