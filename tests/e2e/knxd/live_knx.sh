@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# orvendal-cli monitor and write on the KNX side, run by tests/support/knxd_netns.sh (knxd on
+# loopback in a network namespace of its own): a telegram sent by knxd's own tool shows up as
+# the object's KNX value in `monitor --json`, with its source and APCI; a telegram to an address
+# the configuration does not use is only counted; `write --knx` sends a GroupValueWrite from the
+# tunnel's address that a second monitor hears; a value the type cannot carry sends nothing.
+source "$(dirname "$0")/../lib.sh"
+[ "${ORV_NETNS:-}" = 1 ] || { echo "run through tests/support/knxd_netns.sh" >&2; exit 2; }
+A=127.0.0.85
+CLI="$ORV_BIN/orvendal-cli"
+KNX="$ORV_KNXD_HOST:$ORV_KNXD_PORT"
+PIDS=()
+knx_cleanup() {
+  for pid in "${PIDS[@]}"; do
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
+  e2e_cleanup
+}
+trap knx_cleanup EXIT
+knxtool_send() { knxtool "$1" "local:$ORV_KNXD_SOCKET" "${@:2}"; }
+
+make_configuration twin 4
+"$ORV_BIN/gateway-sim" --image "$CONF/bin/bank.bin" --address "$A" > "$WORK/twin.log" 2>&1 &
+PIDS+=($!)
+for _ in $(seq 1 100); do grep -q 'ready$' "$WORK/twin.log" && break; sleep 0.05; done
+
+"$CLI" monitor "$CONF" --address "$A" --knx "$KNX" --knx-heartbeat 1000 --period 100 \
+  --duration 4 --json > "$WORK/monitor.json" 2> "$WORK/monitor.log" &
+MON=$!
+PIDS+=("$MON")
+for _ in $(seq 1 100); do grep -q "knx: connected" "$WORK/monitor.log" && break; sleep 0.05; done
+grep -q "knx: connected" "$WORK/monitor.log" || fail "the monitor's tunnel is not connected"
+
+knxtool_send groupswrite 4/0/9 1 || fail "knxtool groupswrite failed"
+knxtool_send groupwrite 4/0/8 0c 33 || fail "knxtool groupwrite failed"
+knxtool_send groupwrite 7/7/7 01 || fail "knxtool groupwrite failed"
+knxtool_send groupread 4/0/8 || fail "knxtool groupread failed"
+sleep 0.5
+"$CLI" write "$CONF" "Float16 to Int x10" 19.5 --knx "$KNX" --knx-heartbeat 1000 \
+  > "$WORK/write.log" 2>&1 || fail "write --knx failed"
+set +e
+"$CLI" write "$CONF" 8 700000 --knx "$KNX" --knx-heartbeat 1000 >> "$WORK/write.log" 2>&1
+rc=$?
+set -e
+[ "$rc" -eq 1 ] || fail "an out-of-range value: exit $rc, not 1"
+wait "$MON" || fail "the monitor ended with $?"
+
+knx() { grep -F "\"side\":\"knx\",\"row\":$1," "$WORK/monitor.json" || true; }
+grep -qF '"group_address":"4/0/9","mnemonic":"bit 3 of byte 26","raw":"01","value":1.0' <<<"$(knx 9)" \
+  || fail "the switch telegram is not on row 9: $(cat "$WORK/monitor.json")"
+grep -qE '"source":"0\.0\.[0-9]+","apci":"write"' <<<"$(knx 9)" || fail "no source or APCI: $(knx 9)"
+row8=$(knx 8)
+grep -qF '"raw":"0c33","value":21.5' <<<"$row8" || fail "21.5 is not on row 8: $row8"
+grep -qF '"apci":"read"' <<<"$row8" || fail "the read is not on row 8: $row8"
+grep -qF '"raw":"079e","value":19.5' <<<"$row8" || fail "the written 19.5 is not on the bus: $row8"
+[ "$(grep -c '0c33\|079e' <<<"$row8")" -eq 2 ] || fail "a telegram is reported twice: $row8"
+grep -q "1 telegrams to other addresses" "$WORK/monitor.log" || fail "7/7/7 is not counted"
+! grep -qF '"raw":"' <<<"$(grep -F '"group_address":"7/7/7"' "$WORK/monitor.json")" \
+  || fail "7/7/7 is shown without --others"
+! grep -q "700000" "$WORK/monitor.json" || fail "a refused value went out"
+echo PASS
