@@ -86,10 +86,10 @@ OTHER_PIDS+=($!)
 OTHER_PIDS+=($!)
 for f in image delay; do
   for _ in $(seq 1 100); do
-    grep -q '^ready$' "$WORK/$f.log" 2>/dev/null && break
+    grep -q '\] ready$' "$WORK/$f.log" 2>/dev/null && break
     sleep 0.05
   done
-  grep -q '^ready$' "$WORK/$f.log" || fail "the --image twin ($f) is not ready"
+  grep -q '\] ready$' "$WORK/$f.log" || fail "the --image twin ($f) is not ready"
 done
 probe "$B" 15020 write 0 0x1234 > /dev/null || fail "function 6 on the low-first twin"
 grep -qF -- "-> 4/0/1: 34 12 (no KNX side)" "$WORK/image.log" || fail "low-first: not 34 12"

@@ -470,7 +470,10 @@ void Gateway::log(const std::string& line) {
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
   char stamp[32];
   std::snprintf(stamp, sizeof stamp, "[%8.3f] ", t);
-  std::cout << stamp << line << std::endl;
+  // Whole, in one write: the KNX side logs from its own threads.
+  const std::string whole = stamp + line + "\n";
+  std::fwrite(whole.data(), 1, whole.size(), stdout);
+  std::fflush(stdout);
 }
 
 }  // namespace orv::sim

@@ -3,6 +3,7 @@
 //   gateway-sim --flash FILE [--product-type N] [--address A] [--boot]
 //               [--drop P] [--duplicate P] [--seed S] [--corrupt-reads] [--verbose]
 //               [--modbus-port P] [--modbus-drop P] [--modbus-delay MS] [--register-order O]
+//               [--knx HOST[:PORT]] [--knx-drop P] [--knx-heartbeat MS]
 //   gateway-sim --image FILE [--address A] [--modbus-port P] ...   (the configuration alone)
 
 #include <arpa/inet.h>
@@ -12,17 +13,21 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/knxnet/group_link.h"
 #include "core/product/product.h"
 #include "core/util/command_line.h"
 #include "gateway.h"
+#include "knx_side.h"
 #include "orvendal_build.h"
 
 namespace {
@@ -60,6 +65,10 @@ constexpr const char* kUsage =
     "  --modbus-delay MS     send every Modbus answer MS milliseconds late\n"
     "  --register-order O    high-first (default: byte 2r is the high byte of register r)\n"
     "                        or low-first\n"
+    "  --knx HOST[:PORT]     the KNXnet/IP server of the KNX side (port 3671 by default);\n"
+    "                        without it the KNX side is idle and its telegrams are logged\n"
+    "  --knx-drop P          lose each telegram, either way, with probability P (0 to 1)\n"
+    "  --knx-heartbeat MS    period of the tunnel's heartbeat (default 60000)\n"
     "  --verbose             log every datagram decision\n"
     "  --version             print the version and end\n";
 
@@ -81,12 +90,13 @@ bool parse_probability(std::string_view text, double& out) {
 
 // The options of `args` into `o`; a usage error says why on stderr and gives 2.
 std::optional<int> read_options(const std::vector<std::string>& args, orv::sim::GatewayOptions& o,
-                                std::string& image_file) {
+                                std::string& image_file, std::optional<orv::sim::KnxOptions>& knx) {
   const orv::CommandArgs a = orv::parse_command_args(
       args,
       {"--flash FILE", "--image FILE", "--flash-size", "--product-type", "--address", "--app-port",
        "--boot-port", "--boot-port-sec", "--drop", "--duplicate", "--seed", "--modbus-port",
-       "--modbus-drop", "--modbus-delay", "--register-order"},
+       "--modbus-drop", "--modbus-delay", "--register-order", "--knx", "--knx-drop",
+       "--knx-heartbeat"},
       {"--boot", "--verbose", "--corrupt-reads"});
   auto usage_error = [](const std::string& message) {
     std::cerr << "gateway-sim: " << message << "\n" << kUsage;
@@ -111,6 +121,8 @@ std::optional<int> read_options(const std::vector<std::string>& args, orv::sim::
   o.verbose = a.has("--verbose");
   o.corrupt_reads = a.has("--corrupt-reads");
 
+  double knx_drop = 0.0;
+  int knx_heartbeat = 60000;
   for (const auto& [option, value] : a.values) {
     unsigned long long n = 0;
     auto bad = [&](const char* what) {
@@ -149,6 +161,15 @@ std::optional<int> read_options(const std::vector<std::string>& args, orv::sim::
     } else if (option == "--modbus-delay") {
       if (!parse_number(value, 60000, n)) return bad("a delay from 0 to 60000 ms");
       o.twin.modbus_delay_ms = static_cast<unsigned>(n);
+    } else if (option == "--knx") {
+      knx.emplace();
+      if (orv::knxnet::parse_server(value, knx->link)) return bad("HOST or HOST:PORT (IPv4)");
+    } else if (option == "--knx-drop") {
+      if (!parse_probability(value, knx_drop)) return bad("a probability from 0 to 1");
+    } else if (option == "--knx-heartbeat") {
+      if (!parse_number(value, 3600000, n) || n < 100)
+        return bad("a period from 100 to 3600000 ms");
+      knx_heartbeat = static_cast<int>(n);
     } else if (option == "--register-order") {
       if (value != "high-first" && value != "low-first") return bad("high-first or low-first");
       o.twin.order = value == "high-first" ? orv::twin::RegisterOrder::HighFirst
@@ -158,15 +179,58 @@ std::optional<int> read_options(const std::vector<std::string>& args, orv::sim::
   o.twin.address = o.address;
   o.twin.seed = o.seed;
   o.twin.verbose = o.verbose;
+  if (knx) {
+    knx->drop = knx_drop;
+    knx->seed = o.seed;
+    knx->verbose = o.verbose;
+    knx->link.heartbeat_ms = knx_heartbeat;
+    knx->link.ack_timeout_ms = std::min(1000, knx_heartbeat / 4);
+  } else if (a.value("--knx-drop") || a.value("--knx-heartbeat")) {
+    return usage_error("--knx-drop and --knx-heartbeat need --knx");
+  }
   return std::nullopt;
 }
 
+const auto g_started = std::chrono::steady_clock::now();
+
+// One line of the log, written whole (the KNX side logs from its own threads).
 void log_line(const std::string& line) {
-  std::cout << line << std::endl;
+  const double t =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - g_started).count();
+  char stamp[32];
+  std::snprintf(stamp, sizeof stamp, "[%8.3f] ", t);
+  const std::string whole = stamp + line + "\n";
+  std::fwrite(whole.data(), 1, whole.size(), stdout);
+  std::fflush(stdout);
+}
+
+// The KNX side of `server`, when --knx names one.
+std::unique_ptr<orv::sim::KnxSide> attach_knx(const std::optional<orv::sim::KnxOptions>& options,
+                                              orv::sim::TwinServer& server) {
+  if (!options) return nullptr;
+  auto knx = std::make_unique<orv::sim::KnxSide>(*options, log_line);
+  orv::sim::KnxSide* k = knx.get();
+  orv::sim::TwinServer::Bus bus;
+  bus.fd = k->wake_fd();
+  bus.take = [k] {
+    std::vector<orv::sim::TwinServer::BusValue> values;
+    for (auto& t : k->take()) {
+      if (t.apci == orv::knxnet::Apci::Read) continue;  // the twin answers no reads
+      values.push_back({t.destination, orv::twin::Payload{std::move(t.payload), t.short_form}});
+    }
+    return values;
+  };
+  bus.connected = [k] { return k->connected(); };
+  bus.lost = [k] { return k->lost(); };
+  bus.send = [k](const orv::twin::Telegram& t) { k->send(t); };
+  server.attach_bus(std::move(bus));
+  k->start();
+  return knx;
 }
 
 // --image: the configuration of FILE alone, until a signal.
-int run_image(const std::string& file, const orv::sim::GatewayOptions& o) {
+int run_image(const std::string& file, const orv::sim::GatewayOptions& o,
+              const std::optional<orv::sim::KnxOptions>& knx_options) {
   std::ifstream in(file, std::ios::binary);
   if (!in) {
     std::cerr << "gateway-sim: cannot read " << file << "\n";
@@ -187,6 +251,7 @@ int run_image(const std::string& file, const orv::sim::GatewayOptions& o) {
     return 1;
   }
   if (!server.running()) return 1;
+  const auto knx = attach_knx(knx_options, server);
   log_line("ready");
   while (!g_stop) {
     std::vector<pollfd> fds;
@@ -202,6 +267,7 @@ int run_image(const std::string& file, const orv::sim::GatewayOptions& o) {
     server.handle(fds);
     server.tick();
   }
+  if (knx) knx->stop();
   server.stop();
   log_line("stopped");
   return 0;
@@ -216,8 +282,9 @@ int main(int argc, char** argv) {
   }
   orv::sim::GatewayOptions o;
   std::string image_file;
-  if (const auto done =
-          read_options(std::vector<std::string>(argv + 1, argv + argc), o, image_file)) {
+  std::optional<orv::sim::KnxOptions> knx_options;
+  if (const auto done = read_options(std::vector<std::string>(argv + 1, argv + argc), o, image_file,
+                                     knx_options)) {
     return *done;
   }
 
@@ -228,13 +295,16 @@ int main(int argc, char** argv) {
   sigaction(SIGTERM, &sa, nullptr);
   std::signal(SIGPIPE, SIG_IGN);  // a Modbus client that leaves mid-answer ends its connection only
 
-  if (!image_file.empty()) return run_image(image_file, o);
+  if (!image_file.empty()) return run_image(image_file, o, knx_options);
 
   orv::sim::Gateway gateway(o);
+  std::unique_ptr<orv::sim::KnxSide> knx;
+  if (gateway.twin()) knx = attach_knx(knx_options, *gateway.twin());
   if (auto st = gateway.open()) {
     std::cerr << "gateway-sim: " << st->message << "\n";
     return 1;
   }
   gateway.run(g_stop);
+  if (knx) knx->stop();
   return 0;
 }

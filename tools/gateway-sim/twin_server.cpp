@@ -119,6 +119,7 @@ Status TwinServer::run_image(std::span<const uint8_t> image) {
 }
 
 void TwinServer::add_poll_fds(std::vector<pollfd>& fds) const {
+  if (bus_.fd >= 0) fds.push_back({bus_.fd, POLLIN, 0});
   if (listen_fd_ >= 0) fds.push_back({listen_fd_, POLLIN, 0});
   for (int fd : clients_)
     fds.push_back({fd, POLLIN, 0});
@@ -127,7 +128,10 @@ void TwinServer::add_poll_fds(std::vector<pollfd>& fds) const {
 void TwinServer::handle(std::span<const pollfd> fds) {
   for (const pollfd& p : fds) {
     if (!(p.revents & (POLLIN | POLLHUP | POLLERR))) continue;
-    if (p.fd == listen_fd_) {
+    if (p.fd == bus_.fd && bus_.take) {
+      for (const BusValue& v : bus_.take())
+        on_group_value(v.destination, v.payload);
+    } else if (p.fd == listen_fd_) {
       accept_client();
     } else if (std::find(clients_.begin(), clients_.end(), p.fd) != clients_.end()) {
       receive(p.fd);
@@ -295,6 +299,8 @@ std::optional<twin::Clock::time_point> TwinServer::next_deadline() const {
 
 void TwinServer::tick() {
   if (!twin_) return;
+  if (bus_.connected) twin_->set_knx_connected(bus_.connected());
+  if (bus_.lost && bus_.lost()) twin_->note_knx_lost();
   const auto now = twin::Clock::now();
   const uint64_t before = twin_->refused();
   send_telegrams(twin_->due(now));

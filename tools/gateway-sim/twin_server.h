@@ -54,7 +54,24 @@ class TwinServer {
   bool running() const { return twin_ != nullptr; }
   twin::Twin* twin() { return twin_.get(); }
 
-  void set_telegram_sink(SendTelegram sink) { send_ = std::move(sink); }
+  // The KNX side: a descriptor that is readable when values from the bus wait, what takes them
+  // (GroupValueWrite and GroupValueResponse only), the state of the connection for the status
+  // word, and where the configuration's telegrams go.
+  struct BusValue {
+    uint16_t destination = 0;
+    twin::Payload payload;
+  };
+  struct Bus {
+    int fd = -1;
+    std::function<std::vector<BusValue>()> take;
+    std::function<bool()> connected;
+    std::function<bool()> lost;
+    SendTelegram send;
+  };
+  void attach_bus(Bus bus) {
+    bus_ = std::move(bus);
+    send_ = bus_.send;
+  }
 
   // The sockets to poll, appended to `fds`; then `handle` with the same range after poll.
   void add_poll_fds(std::vector<pollfd>& fds) const;
@@ -85,6 +102,7 @@ class TwinServer {
   TwinOptions options_;
   Log log_;
   SendTelegram send_;
+  Bus bus_;
   std::unique_ptr<twin::Twin> twin_;
   _modbus* ctx_ = nullptr;
   _modbus_mapping_t* mapping_ = nullptr;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 
+#include "core/dpt/dpt.h"
 #include "core/formats/formats.h"
 #include "core/image/par_gen_block.h"
 #include "core/util/byte_order.h"
@@ -251,31 +252,6 @@ Result<Configuration> read_configuration(std::span<const uint8_t> image) {
   return c;
 }
 
-// ---- KNX 2-byte float
-// ----------------------------------------------------------------------------------
-
-std::optional<double> decode_knx_float16(uint16_t raw) {
-  if (raw == 0x7FFF) return std::nullopt;
-  const int e = (raw >> 11) & 0x0F;
-  int m = raw & 0x07FF;
-  if (raw & 0x8000) m -= 2048;
-  return static_cast<double>(m * (1 << e)) / 100.0;
-}
-
-std::optional<uint16_t> encode_knx_float16(double value) {
-  // Outside the range even a value that would round onto its end is refused, not clamped.
-  if (!std::isfinite(value) || value < -671088.64 || value > 670433.28) return std::nullopt;
-  const double hundredths = value * 100.0;
-  for (int e = 0; e <= 15; ++e) {
-    const auto m = round_into(hundredths / static_cast<double>(1 << e), -2048, 2047);
-    if (!m) continue;
-    const auto raw = static_cast<uint16_t>((*m < 0 ? 0x8000 : 0) | (e << 11) | (*m & 0x07FF));
-    if (raw == 0x7FFF) return std::nullopt;
-    return raw;
-  }
-  return std::nullopt;
-}
-
 // ---- Formats
 // --------------------------------------------------------------------------------------------
 
@@ -293,9 +269,9 @@ ToArea payload_to_area(const TwinObject& o, const Payload& p, std::span<const ui
     case Format::Float16ToInt:
     case Format::Float16ToFloat32: {
       if (p.bytes.size() != 2 || p.short_form) return refused(Refusal::PayloadSize);
-      const auto v = decode_knx_float16(load_be16(p.bytes.data()));
-      if (!v) return refused(Refusal::Invalid);
-      bus = *v;
+      const auto hundredths = dpt::float16_hundredths(load_be16(p.bytes.data()));
+      if (!hundredths) return refused(Refusal::Invalid);
+      bus = static_cast<double>(*hundredths) / 100.0;
       break;
     }
     case Format::FloatToInt: {
@@ -347,7 +323,7 @@ ToBus area_to_payload(const TwinObject& o, std::span<const uint8_t> area_bytes) 
   switch (o.format) {
     case Format::Float16ToInt:
     case Format::Float16ToFloat32: {
-      const auto raw = encode_knx_float16(bus);
+      const auto raw = dpt::float16_encode(bus);
       if (!raw) return refused(Refusal::DoesNotFit);
       return {Payload{{static_cast<uint8_t>(*raw >> 8), static_cast<uint8_t>(*raw)}, false},
               Refusal::None};

@@ -76,16 +76,6 @@ struct Configuration {
 // is not one it can hold) is left out and named in `skipped`.
 Result<Configuration> read_configuration(std::span<const uint8_t> image);
 
-// ---- KNX 2-byte float (DPT 9)
-// ---------------------------------------------------------------------
-
-// 0.01 x M x 2^E with M a 12-bit two's complement number and E 0..15: raw MEEEEMMM MMMMMMMM.
-// 0x7FFF means "invalid" and decodes to nothing.
-std::optional<double> decode_knx_float16(uint16_t raw);
-// The nearest value (halves away from zero), with the smallest exponent; nothing when the value is
-// not finite or lies outside -671088.64 .. 670433.28.
-std::optional<uint16_t> encode_knx_float16(double value);
-
 // ---- Formats
 // ---------------------------------------------------------------------------------------
 

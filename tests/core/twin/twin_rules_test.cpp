@@ -1,4 +1,4 @@
-// The twin's rules, with the examples of docs/twin.md: the KNX 2-byte float, every Format in both
+// The twin's rules, with the examples of docs/twin.md: every Format in both
 // directions, bit mode, the register order, and the configuration an image holds.
 #include "core/twin/twin_rules.h"
 
@@ -37,43 +37,6 @@ TwinObject bit_object(uint32_t first_bit, uint8_t length) {
   o.byte_count = (first_bit + length + 7) / 8 - o.first_byte;
   o.group = true;
   return o;
-}
-
-TEST(KnxFloat16, Vectors) {
-  struct Case {
-    double value;
-    uint16_t raw;
-    double decoded;  // what the raw value stands for
-  };
-  const Case cases[] = {
-      {0.0, 0x0000, 0.0},
-      {-0.01, 0x87FF, -0.01},
-      {0.5, 0x0032, 0.5},
-      {-0.5, 0x87CE, -0.5},
-      {20.48, 0x0C00, 20.48},  // 2048 hundredths: one step past the mantissa at exponent 0
-      {40.96, 0x1400, 40.96},
-      {81.92, 0x1C00, 81.92},
-      {21.5, 0x0C33, 21.5},
-      {22.0, 0x0C4C, 22.0},
-      {41.5, 0x140E, 41.52},  // 1037.5 x 4 hundredths: the half rounds away from zero
-      {300.0, 0x2753, 300.0},
-      {670433.28, 0x7FFE, 670433.28},  // the largest valid value
-      {-671088.64, 0xF800, -671088.64},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.value);
-    EXPECT_EQ(encode_knx_float16(c.value), c.raw);
-    const auto back = decode_knx_float16(c.raw);
-    ASSERT_TRUE(back);
-    EXPECT_NEAR(*back, c.decoded, 1e-9);
-  }
-  EXPECT_FALSE(decode_knx_float16(0x7FFF));     // invalid
-  EXPECT_FALSE(encode_knx_float16(670760.96));  // would be 0x7FFF
-  EXPECT_FALSE(encode_knx_float16(700000.0));
-  EXPECT_FALSE(encode_knx_float16(-671088.65));
-  EXPECT_FALSE(encode_knx_float16(670433.29));  // would round onto the largest
-  EXPECT_FALSE(encode_knx_float16(std::nan("")));
-  EXPECT_FALSE(encode_knx_float16(INFINITY));
 }
 
 // Bus to area, and area back to bus where the rule is its own inverse.
