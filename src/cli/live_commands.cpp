@@ -4,7 +4,6 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
-#include <ctime>
 #include <filesystem>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -16,6 +15,7 @@
 #include "cli/command_args.h"
 #include "cli/commands.h"
 #include "core/knxnet/frames.h"
+#include "core/live/console_log.h"
 #include "core/live/monitor.h"
 #include "core/update/updater_params.h"
 
@@ -142,18 +142,6 @@ std::string target_options(const CommandArgs& a, Target& t) {
   return error;
 }
 
-std::string time_text(live::SystemTime t) {
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch());
-  const std::time_t secs = static_cast<std::time_t>(ms.count() / 1000);
-  std::tm tm{};
-  gmtime_r(&secs, &tm);
-  char buf[80];
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", tm.tm_year + 1900,
-                tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec,
-                static_cast<int>(ms.count() % 1000));
-  return buf;
-}
-
 const char* apci_name(knxnet::Apci a) {
   switch (a) {
     case knxnet::Apci::Read:
@@ -217,21 +205,21 @@ int cmd_monitor(const std::vector<std::string>& args, Io io) {
   auto print = [&](const live::Event& e) {
     std::lock_guard lock(out_mutex);
     if (e.kind == live::Event::Kind::Connection) {
-      io.err << time_text(e.time) << " " << live::side_name(e.side) << ": " << printable(e.text)
-             << std::endl;
+      io.err << live::time_text(e.time) << " " << live::side_name(e.side) << ": "
+             << printable(e.text) << std::endl;
       return;
     }
     if (e.kind == live::Event::Kind::Request) {
       if (!e.request.ok)
-        io.err << time_text(e.time) << " modbus: " << e.request.request << ": " << e.request.answer
-               << std::endl;
+        io.err << live::time_text(e.time) << " modbus: " << e.request.request << ": "
+               << e.request.answer << std::endl;
       return;
     }
     if (e.kind == live::Event::Kind::Telegram) {
       if (!others) return;
       if (json) {
         Json j;
-        j["time"] = time_text(e.time);
+        j["time"] = live::time_text(e.time);
         j["side"] = "knx";
         j["group_address"] = knxnet::group_address_text(e.telegram.destination);
         j["raw"] = live::hex(e.raw);
@@ -239,7 +227,7 @@ int cmd_monitor(const std::vector<std::string>& args, Io io) {
         j["apci"] = apci_name(e.telegram.apci);
         io.out << j.dump() << std::endl;
       } else {
-        io.out << time_text(e.time) << " knx (not in the configuration) "
+        io.out << live::time_text(e.time) << " knx (not in the configuration) "
                << knxnet::telegram_text(e.telegram) << std::endl;
       }
       return;
@@ -248,7 +236,7 @@ int cmd_monitor(const std::vector<std::string>& args, Io io) {
     const bool read = e.side == live::Side::Knx && e.telegram.apci == knxnet::Apci::Read;
     if (json) {
       Json j;
-      j["time"] = time_text(e.time);
+      j["time"] = live::time_text(e.time);
       j["side"] = live::side_name(e.side);
       j["row"] = obj.row;
       j["group_address"] = obj.group_address;
@@ -262,8 +250,8 @@ int cmd_monitor(const std::vector<std::string>& args, Io io) {
       }
       io.out << j.dump(-1, ' ', false, Json::error_handler_t::replace) << std::endl;
     } else {
-      io.out << time_text(e.time) << " " << live::side_name(e.side) << " row " << obj.row << " "
-             << obj.group_address << " " << printable(obj.mnemonic) << ": ";
+      io.out << live::time_text(e.time) << " " << live::side_name(e.side) << " row " << obj.row
+             << " " << obj.group_address << " " << printable(obj.mnemonic) << ": ";
       if (e.side == live::Side::Knx)
         io.out << apci_name(e.telegram.apci) << " from "
                << knxnet::individual_address_text(e.telegram.source) << " ";
