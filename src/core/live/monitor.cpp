@@ -29,7 +29,7 @@ Monitor::Monitor(Plan plan, MonitorOptions options, Sink sink)
       e.kind = Event::Kind::Request;
       e.time = r.time;
       e.request = r;
-      emit(e);
+      publish(e);
     });
 }
 
@@ -37,7 +37,7 @@ Monitor::~Monitor() {
   stop();
 }
 
-void Monitor::emit(const Event& e) {
+void Monitor::publish(const Event& e) {
   if (sink_) sink_(e);
 }
 
@@ -58,7 +58,7 @@ Status Monitor::start() {
           e.time = std::chrono::system_clock::now();
           e.side = Side::Knx;
           e.text = text;
-          emit(e);
+          publish(e);
         });
     if (auto error = link_->start()) {
       std::lock_guard lock(mutex_);
@@ -111,7 +111,7 @@ void Monitor::set_gateway_state(bool answering, const std::string& state) {
   e.time = std::chrono::system_clock::now();
   e.side = Side::Modbus;
   e.text = state;
-  emit(e);
+  publish(e);
 }
 
 void Monitor::update_disagreement(RowState& r, SteadyTime now) {
@@ -213,7 +213,7 @@ void Monitor::poll_once() {
     }
   }
   for (const Event& e : events)
-    emit(e);
+    publish(e);
 }
 
 void Monitor::on_telegram(const knxnet::GroupTelegram& t) {
@@ -260,7 +260,7 @@ void Monitor::on_telegram(const knxnet::GroupTelegram& t) {
     events.push_back(std::move(e));
   }
   for (const Event& e : events)
-    emit(e);
+    publish(e);
 }
 
 std::vector<RowState> Monitor::rows() const {

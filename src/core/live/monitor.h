@@ -133,7 +133,7 @@ class Monitor {
   void poll_loop();
   void poll_once();
   void on_telegram(const knxnet::GroupTelegram& t);
-  void emit(const Event& e);
+  void publish(const Event& e);
   void set_gateway_state(bool answering, const std::string& state);
   void update_disagreement(RowState& r, SteadyTime now);
   Status write_modbus(const LiveObject& o, const twin::Payload& payload);
