@@ -132,12 +132,12 @@ BENCHMARK(BM_TelegramToTwinRegister)->UseRealTime();
 class RealTimeReporter : public orv::bench::RatioReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
+    RatioReporter::ReportRuns(runs);
     for (const Run& run : runs) {
       if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
         times[run.benchmark_name()] = run.GetAdjustedRealTime();
       }
     }
-    ConsoleReporter::ReportRuns(runs);
   }
 };
 

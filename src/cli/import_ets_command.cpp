@@ -12,6 +12,7 @@
 #include "cli/command_args.h"
 #include "cli/commands.h"
 #include "core/ets/group_addresses.h"
+#include "core/ets/import_datapoints.h"
 #include "core/ets/knx_import.h"
 #include "core/formats/formats.h"
 #include "core/knx/knx_access.h"
@@ -276,6 +277,12 @@ int cmd_import_ets(const std::vector<std::string>& args, Io io) {
       write_error = saved->message;
     } else {
       written = true;
+      // The addresses' datapoint types, beside the documents.
+      std::vector<std::string> warnings;
+      if (const Status types = ets::save_imported_datapoints(folder, read.data, merged, warnings))
+        write_error = types->message;
+      for (const std::string& w : warnings)
+        io.err << "orvendal-cli import-ets: " << w << "\n";
     }
   }
 

@@ -2,12 +2,14 @@
 // writes the KNX objects or a Modbus request list with the document's attribute names as header;
 // import reads such a file back, runs the check the table's window runs on OK and, when it passes,
 // rewrites the document whole and atomically.
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "cli/command_args.h"
 #include "cli/commands.h"
+#include "core/dpt/datapoints_file.h"
 #include "core/knx/knx_access.h"
 #include "core/modbus/modbus_access.h"
 #include "core/modbus/modbus_check.h"
@@ -116,10 +118,20 @@ int cmd_table(const std::vector<std::string>& args, Io io) {
     }
   }
 
+  // The datapoint types of the group addresses, beside the documents.
+  dpt::LoadedDatapoints datapoints;
+  if (*table == area::Table::Knx) {
+    auto loaded = dpt::load_datapoints(folder);
+    if (!loaded) return fail(io, loaded.error().message, 2);
+    datapoints = std::move(*loaded);
+    for (const std::string& w : datapoints.warnings)
+      io.err << "orvendal-cli table: " << w << "\n";
+  }
+
   if (exporting) {
     const csv::TextRows rows =
         *table == area::Table::Knx
-            ? csv::knx_text_rows(knx_load.rows)
+            ? csv::knx_text_rows(knx_load.rows, &datapoints.table)
             : csv::modbus_text_rows(
                   list == ModbusList::Read ? modbus_load.rows.read : modbus_load.rows.write,
                   *master, list);
@@ -153,7 +165,17 @@ int cmd_table(const std::vector<std::string>& args, Io io) {
     const std::vector<knx::ObjectRow> rows = knx::window_table(csv::knx_rows(imported.rows));
     const std::vector<Error> refused = knx::Controllo_dati(rows, setup, decimal, texts);
     if (!refused.empty()) return fail(io, refused.front().message, 1);
+    // A file without the Datapoint column leaves the types as they are.
+    const auto& missing = imported.missing_columns;
+    const bool has_types =
+        std::find(missing.begin(), missing.end(), csv::kDatapointColumn) == missing.end();
+    dpt::DatapointTable types = datapoints.table;
+    if (has_types) {
+      if (const Status s = csv::knx_datapoints(imported.rows, types))
+        return fail(io, file.string() + ": " + s->message, 1);
+    }
     saved = knx::save_document(paths.knx_access, rows, setup);
+    if (!saved && has_types) saved = dpt::save_datapoints(folder, types);
   } else {
     ModbusAccess access = modbus_load.rows;
     (list == ModbusList::Read ? access.read : access.write) =

@@ -22,8 +22,10 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <filesystem>
 #include <map>
 
+#include "core/ets/import_datapoints.h"
 #include "core/formats/formats.h"
 #include "gui/app_context.h"
 #include "gui/services.h"
@@ -409,6 +411,16 @@ bool import_from_ets(QWidget* window, AppContext& ctx, AccessGrid* grid, int max
       }
     });
     grid->set_current_cell(result.first_changed, knx::ColEnable);
+  }
+  // The datapoint types belong to the addresses (as in ETS): kept beside the documents now, not
+  // with the window's OK.
+  std::error_code ec;
+  if (!ctx.Conf_Folder.empty() && std::filesystem::is_directory(ctx.Conf_Folder, ec)) {
+    std::vector<std::string> warnings;
+    if (const Status s =
+            ets::save_imported_datapoints(ctx.Conf_Folder, dialog.addresses(), result, warnings)) {
+      prompter.error(window, qs(s->message));
+    }
   }
   prompter.information(window, import_summary(ctx, result));
   return result.first_changed > 0;

@@ -45,6 +45,7 @@ class TFEtsImport : public QDialog {
   std::vector<bool> selected() const;
   // The merge with the current options and checks (what Import applies).
   const ets::MergeResult& preview() const { return preview_; }
+  const ets::Addresses& addresses() const { return data_; }
   // The tree item of address `i` of the file.
   QTreeWidgetItem* address_item(std::size_t i) const { return items_[i]; }
   void Btn_ImportClick();

@@ -326,6 +326,21 @@ void TFKNXAccess::go_to_cell(int, int row, int column) {
   ACG_KNX_in_Write->setFocus();
 }
 
+const std::map<uint16_t, dpt::Type>& TFKNXAccess::datapoint_types() {
+  // Read again when the file has changed (an ETS import writes it, a user may edit it).
+  std::error_code ec;
+  const auto path = ctx_.Conf_Folder / dpt::kDatapointsFileName;
+  const auto stamp = std::filesystem::last_write_time(path, ec);
+  const auto now = ec ? std::filesystem::file_time_type::min() : stamp;
+  if (!datapoints_read_ || now != datapoints_stamp_) {
+    auto loaded = dpt::load_datapoints(ctx_.Conf_Folder);
+    datapoints_ = loaded ? std::move(loaded->table) : dpt::DatapointTable{};
+    datapoints_stamp_ = now;
+    datapoints_read_ = true;
+  }
+  return datapoints_.types;
+}
+
 void TFKNXAccess::refresh_data_area() {
   if (!DataArea_View) return;
   const std::vector<knx::ObjectRow> rows = object_rows();
@@ -333,12 +348,17 @@ void TFKNXAccess::refresh_data_area() {
   sources.knx = rows;
   sources.knx_area_bytes = Max_Num_Byte;
   area_ = area::build_data_area(sources);
+  const std::map<uint16_t, dpt::Type>& types = datapoint_types();
   std::vector<DataAreaView::Range> ranges;
   for (const area::Item& item : area_.items) {
     const knx::ObjectRow& o = rows[static_cast<std::size_t>(item.ref.row - 1)];
-    const QString addresses = QString::fromStdString(o.source_address) +
-                              QStringLiteral(" \u2192 ") +
-                              QString::fromStdString(o.destination_address);
+    QString addresses = QString::fromStdString(o.source_address) + QStringLiteral(" \u2192 ") +
+                        QString::fromStdString(o.destination_address);
+    // The destination address's datapoint type, from Datapoints.csv beside the documents.
+    const auto ga = dpt::parse_group_address(o.destination_address);
+    const auto type = ga ? types.find(*ga) : types.end();
+    if (type != types.end())
+      addresses += QStringLiteral(", ") + QString::fromStdString(dpt::type_label(type->second));
     ranges.push_back(
         {item.ref.row, item.bits, item.bit_mode, item_tooltip(ctx_, item, addresses, 236)});
   }

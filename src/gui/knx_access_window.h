@@ -5,10 +5,13 @@
 
 #include <QDialog>
 #include <QPushButton>
+#include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "core/area/data_area.h"
+#include "core/dpt/datapoints_file.h"
 #include "core/knx/knx_access.h"
 #include "gui/app_context.h"
 #include "gui/ets_import_dialog.h"
@@ -104,6 +107,11 @@ class TFKNXAccess : public QDialog,
   // The last showing read KNX_SetAccess.xml whole (or there was none); else OK asks first.
   bool read_whole_ = true;
   area::DataArea area_;
+  // The datapoint types of the group addresses (Datapoints.csv), for the data area's tooltips.
+  const std::map<uint16_t, dpt::Type>& datapoint_types();
+  dpt::DatapointTable datapoints_;
+  std::filesystem::file_time_type datapoints_stamp_;
+  bool datapoints_read_ = false;
   QAction* assign_action_ = nullptr;
 };
 

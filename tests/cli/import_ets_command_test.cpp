@@ -57,6 +57,9 @@ TEST(ImportEtsCommand, ImportsReportsAndWritesACheckedDocument) {
   EXPECT_EQ(rows[1].position, "1");
   EXPECT_EQ(rows[1].length, "2");
   EXPECT_EQ(cli({"validate", f.config.string()}).code, 0);
+  // The addresses' datapoint types, beside the documents.
+  EXPECT_EQ(f.dir.read("conf/Datapoints.csv"),
+            "Group address,Datapoint type\r\n1/2/3,1.001\r\n1/2/4,DPT-9\r\n");
 
   // Again: nothing new, nothing duplicated.
   const auto again = cli({"import-ets", f.file("ga.csv", kCsv), f.config.string()});
@@ -102,6 +105,7 @@ TEST(ImportEtsCommand, DryRunWritesNothing) {
   EXPECT_NE(r.out.find("2 added, 0 updated, 1 skipped (dry run: nothing written)"),
             std::string::npos);
   EXPECT_FALSE(fs::exists(f.config / "KNX_SetAccess.xml"));
+  EXPECT_FALSE(fs::exists(f.config / "Datapoints.csv"));
 }
 
 TEST(ImportEtsCommand, JsonReport) {

@@ -243,10 +243,10 @@ TEST(TableCommand, ExportWritesTheSeparatorOfTheDecimalSeparator) {
   auto r = cli(as_args({"table", "export", f.path.string(), "knx"}));
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_TRUE(r.out.starts_with(kBom + "Enable,Source_Address,Destination_Address,APCI,"));
-  EXPECT_TRUE(r.out.ends_with(",\"a,b;c\"\r\n")) << r.out;
+  EXPECT_TRUE(r.out.ends_with(",\"a,b;c\",\r\n")) << r.out;
   r = cli(as_args({"table", "export", f.path.string(), "knx", "--decimal-separator", ","}));
   EXPECT_TRUE(r.out.starts_with(kBom + "Enable;Source_Address;Destination_Address;APCI;"));
-  EXPECT_TRUE(r.out.ends_with(";\"a,b;c\"\r\n")) << r.out;
+  EXPECT_TRUE(r.out.ends_with(";\"a,b;c\";\r\n")) << r.out;
 }
 
 TEST(TableCommand, ImportsAWindows1252FileWithReorderedAndUnknownColumns) {
@@ -275,6 +275,73 @@ TEST(TableCommand, ImportsAWindows1252FileWithReorderedAndUnknownColumns) {
   // Missing columns take the document's defaults.
   EXPECT_EQ(loaded.rows[0].format, "None");
   EXPECT_EQ(loaded.rows[0].timeout, "0");
+}
+
+// The Datapoint column is the type of the row's destination address, from and to Datapoints.csv
+// beside the documents; a hand-edited line the folder cannot read is named and kept.
+TEST(TableCommand, TheDatapointColumnCarriesTheAddressesTypes) {
+  knx::ObjectRow a = object("0", "2", "temperature");
+  a.destination_address = "1/2/3";
+  knx::ObjectRow b = object("2", "1", "switch");
+  b.destination_address = "1/2/4";
+  Folder f({a, b});
+  f.write("Datapoints.csv", "Group address,Datapoint type\r\n1/2/3,DPST-9-1\r\nhand edit\r\n");
+
+  auto r = cli(as_args({"table", "export", f.path.string(), "knx"}));
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_TRUE(r.out.starts_with(kBom + "Enable,") &&
+              r.out.find(",Mnemonic,Datapoint\r\n") != std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find(",temperature,9.001\r\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(",switch,\r\n"), std::string::npos) << r.out;
+  EXPECT_EQ(r.err,
+            "orvendal-cli table: Datapoints.csv line 3: \"hand edit\": not an address and a "
+            "datapoint type separated by a comma\n");
+
+  // The types of the file replace those of its addresses; an emptied cell removes one.
+  const std::string header =
+      "Source_Address,Destination_Address,APCI,Priority,Bit_Mode,Position,Length,Mnemonic,"
+      "Datapoint\n";
+  fs::path file =
+      f.write("in.csv", header +
+                            "1.1.1,1/2/3,Write,Low,No,0,2,t,\n1.1.2,1/2/"
+                            "4,Write,Low,No,2,1,s,5.1\n1.1.3,1/2/4,Write,Low,No,3,1,s2,DPST-5-1\n");
+  r = cli(as_args({"table", "import", f.path.string(), "knx", file.string()}));
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(bytes_of(f.path / "Datapoints.csv"),
+            "Group address,Datapoint type\r\n1/2/4,5.001\r\nhand edit\r\n");
+
+  const std::string before_knx = f.knx();
+  const std::string before_types = bytes_of(f.path / "Datapoints.csv");
+  struct Case {
+    const char* name;
+    std::string rows;
+    std::string message;
+  };
+  const Case refused[] = {
+      {"no type", "1.1.1,1/2/3,Write,Low,No,0,2,t,nine\n",
+       "row 1: \"nine\" is not a datapoint type (9.001, DPST-9-1, DPT-9 or 9.1)"},
+      {"two types for one address",
+       "1.1.1,1/2/3,Write,Low,No,0,2,t,9.001\n1.1.2,1/2/3,Write,Low,No,2,2,u,7.001\n",
+       "row 2: the datapoint type of 1/2/3 differs from row 1's"},
+  };
+  for (const Case& c : refused) {
+    SCOPED_TRACE(c.name);
+    file = f.write("in.csv", header + c.rows);
+    r = cli(as_args({"table", "import", f.path.string(), "knx", file.string()}));
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.ends_with(c.message + "\n")) << r.err;
+    EXPECT_EQ(f.knx(), before_knx);
+    EXPECT_EQ(bytes_of(f.path / "Datapoints.csv"), before_types);
+  }
+  // A file without the column leaves the types alone.
+  file = f.write("in.csv",
+                 "Source_Address,Destination_Address,APCI,Priority,Bit_Mode,Position,Length,"
+                 "Mnemonic\n1.1.1,1/2/"
+                 "4,Write,Low,No,0,1,x\n");
+  r = cli(as_args({"table", "import", f.path.string(), "knx", file.string()}));
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(bytes_of(f.path / "Datapoints.csv"), before_types);
 }
 
 TEST(TableCommand, ARefusedRowOrCheckWritesNothing) {

@@ -34,7 +34,8 @@ grep -qF -- '--address "127.0.0.300" is not an IPv4 address' "$WORK/err.log" \
   || fail "no message about the address"
 for case in '--register-order|middle|is not high-first or low-first' \
   '--modbus-drop|2|is not a probability from 0 to 1' '--modbus-port|0|is not a port' \
-  '--modbus-delay|x|is not a delay from 0 to 60000 ms'; do
+  '--modbus-delay|x|is not a delay from 0 to 60000 ms' '--knx|knx.example|is not HOST or HOST:PORT' \
+  '--knx|127.0.0.1:0|is not HOST or HOST:PORT'; do
   IFS='|' read -r option value message <<<"$case"
   rc=0
   "$ORV_BIN/gateway-sim" --flash "$F" "$option" "$value" 2> "$WORK/err.log" || rc=$?
@@ -46,6 +47,8 @@ done
 grep -qF -- "--flash FILE" "$WORK/help.log" || fail "--help does not list --flash"
 grep -qF -- "--version" "$WORK/help.log" || fail "--help does not list --version"
 grep -qF -- "--image FILE" "$WORK/help.log" || fail "--help does not list --image"
+
+expect_usage_error --flash "$F" --knx-drop 0.5 -- "--knx-drop and --knx-heartbeat need --knx"
 
 # --image: a file that is not a type 4 image is refused before anything listens.
 head -c 100 /dev/zero > "$WORK/short.bin"

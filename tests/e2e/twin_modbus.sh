@@ -47,6 +47,17 @@ for range in "0 721" "720 1" "719 2"; do
   [ "$rc" -eq 3 ] && grep -q "Illegal data address" <<<"$out" || fail "read $range: $rc $out"
 done
 
+# Several clients at once: each gets the whole area.
+clients=()
+for i in 1 2 3 4; do
+  "$PROBE" "$A" 5020 read 0 720 > "$WORK/parallel-$i.out" 2>&1 &
+  clients+=($!)
+done
+for pid in "${clients[@]}"; do wait "$pid" || true; done
+for i in 1 2 3 4; do
+  [ "$(cat "$WORK/parallel-$i.out")" = "$all" ] || fail "client $i of four read something else"
+done
+
 # Function 16 over two objects: one telegram each, the Swap16 one swapped.
 probe "$A" 5020 write 0 0x1234 0x5566 0x7788 > /dev/null || fail "function 16 failed"
 [ "$(probe "$A" 5020 read 0 3)" = "1234 5566 7788" ] || fail "the registers do not read back"

@@ -185,6 +185,8 @@ std::optional<int> read_options(const std::vector<std::string>& args, orv::sim::
     knx->verbose = o.verbose;
     knx->link.heartbeat_ms = knx_heartbeat;
     knx->link.ack_timeout_ms = std::min(1000, knx_heartbeat / 4);
+    // A server that is not there holds up a stop at most this long.
+    knx->link.connect_timeout_ms = 3000;
   } else if (a.value("--knx-drop") || a.value("--knx-heartbeat")) {
     return usage_error("--knx-drop and --knx-heartbeat need --knx");
   }

@@ -2,7 +2,6 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
-#include <modbus.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
@@ -43,7 +42,7 @@ std::string payload_text(const twin::Payload& p) {
 }  // namespace
 
 TwinServer::TwinServer(TwinOptions options, Log log)
-    : options_(std::move(options)), log_(std::move(log)), rng_(options_.seed ^ 0x7477696EULL) {}
+    : options_(options), log_(std::move(log)), rng_(options_.seed ^ 0x7477696EULL) {}
 
 TwinServer::~TwinServer() {
   stop();
@@ -221,7 +220,7 @@ void TwinServer::answer(int fd, std::span<const uint8_t> q) {
       // libmodbus has read exactly the byte count the request gives; a count that disagrees
       // with it, or is out of range, is its exception 3.
       if (count < 1 || count > MODBUS_MAX_WRITE_REGISTERS || q.size() < h + 6 ||
-          q[h + 5] != 2 * count || q.size() < h + 6 + 2u * count) {
+          q[h + 5] != 2 * count || q.size() < h + 6 + std::size_t{2} * count) {
         break;
       }
       std::vector<uint16_t> values(count);

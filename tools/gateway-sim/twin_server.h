@@ -4,6 +4,7 @@
 // server names and hands it what is readable.
 #pragma once
 
+#include <modbus.h>
 #include <poll.h>
 
 #include <chrono>
@@ -19,9 +20,6 @@
 
 #include "core/twin/twin.h"
 #include "core/util/result.h"
-
-struct _modbus;
-struct _modbus_mapping_t;
 
 namespace orv::sim {
 
@@ -104,8 +102,8 @@ class TwinServer {
   SendTelegram send_;
   Bus bus_;
   std::unique_ptr<twin::Twin> twin_;
-  _modbus* ctx_ = nullptr;
-  _modbus_mapping_t* mapping_ = nullptr;
+  modbus_t* ctx_ = nullptr;
+  modbus_mapping_t* mapping_ = nullptr;
   int listen_fd_ = -1;
   uint16_t port_ = 0;
   std::vector<int> clients_;

@@ -645,6 +645,16 @@ bool is_known(Type type) {
   return main_info(type.main) != nullptr;
 }
 
+std::string type_label(Type type) {
+  std::string s = type_text(type);
+  if (const Sub* sub = sub_info(type)) {
+    s += ' ';
+    s += sub->name;
+    if (sub->unit && *sub->unit) s += std::string(" (") + sub->unit + ")";
+  }
+  return s;
+}
+
 std::span<const TypeInfo> known_types() {
   static const std::vector<TypeInfo> known = make_known();
   return known;
@@ -752,7 +762,7 @@ Result<Value> decode(Type type, std::span<const uint8_t> payload) {
       break;
     }
     case Kind::Float16: {
-      const uint16_t raw = static_cast<uint16_t>((payload[0] << 8) | payload[1]);
+      const auto raw = static_cast<uint16_t>((payload[0] << 8) | payload[1]);
       const auto h = float16_hundredths(raw);
       if (!h) return fail(c, "7F FF is the invalid value");
       v.number = static_cast<double>(*h) / 100;
@@ -761,7 +771,7 @@ Result<Value> decode(Type type, std::span<const uint8_t> payload) {
       break;
     }
     case Kind::Float32: {
-      const float f = std::bit_cast<float>(load_be(payload));
+      const auto f = std::bit_cast<float>(load_be(payload));
       if (!std::isfinite(f)) return fail(c, hex_bytes(payload) + " is not a finite number");
       v.number = f;
       v.text = shortest(f);

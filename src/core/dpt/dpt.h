@@ -48,6 +48,10 @@ struct TypeInfo {
 // Every subtype the codec knows, by type; the window's list of types.
 std::span<const TypeInfo> known_types();
 
+// The type as a person reads it: "9.001 temperature (°C)", "1.001 switch", "DPT-9"; a type the
+// codec does not know is its text alone.
+std::string type_label(Type type);
+
 // Whether the codec can decode and encode the type (its main type is known).
 bool is_known(Type type);
 

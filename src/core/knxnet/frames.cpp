@@ -218,7 +218,7 @@ Cemi cemi_of(const GroupTelegram& t, uint8_t code) {
   c.destination = t.destination;
   const auto apci = static_cast<uint8_t>(t.apci);
   c.tpdu.push_back(static_cast<uint8_t>(apci >> 2));  // T_Data_Group, the APCI's top bits
-  uint8_t second = static_cast<uint8_t>((apci & 3) << 6);
+  auto second = static_cast<uint8_t>((apci & 3) << 6);
   if (t.apci != Apci::Read && t.short_form) {
     second = static_cast<uint8_t>(second | (t.payload.empty() ? 0 : (t.payload[0] & 0x3F)));
     c.tpdu.push_back(second);

@@ -611,6 +611,18 @@ std::unique_ptr<GroupLink> make_router(LinkOptions options, GroupLink::TelegramH
   return std::make_unique<Router>(std::move(options), std::move(on_telegram), std::move(on_event));
 }
 
+Status parse_heartbeat(std::string_view text, LinkOptions& options) {
+  int v = 0;
+  auto r = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (text.empty() || r.ec != std::errc() || r.ptr != text.data() + text.size() || v < 100 ||
+      v > 120000) {
+    return make_error("--knx-heartbeat \"" + std::string(text) +
+                      "\": not a number of milliseconds from 100 to 120000");
+  }
+  options.heartbeat_ms = v;
+  return std::nullopt;
+}
+
 Status parse_server(std::string_view text, LinkOptions& options) {
   std::string host(text);
   uint16_t port = kDefaultPort;

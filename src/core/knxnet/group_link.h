@@ -80,6 +80,10 @@ std::unique_ptr<GroupLink> make_tunnel(LinkOptions options, GroupLink::TelegramH
 std::unique_ptr<GroupLink> make_router(LinkOptions options, GroupLink::TelegramHandler on_telegram,
                                        GroupLink::EventHandler on_event = {});
 
+// The --knx-heartbeat option: milliseconds from 100 to 120000 (a server closes a tunnel that has
+// been silent for 120 s) into options.heartbeat_ms; an Error for anything else.
+Status parse_heartbeat(std::string_view text, LinkOptions& options);
+
 // "HOST" or "HOST:PORT" (the --knx option) into options.host and options.port; an Error for
 // anything else.
 Status parse_server(std::string_view text, LinkOptions& options);

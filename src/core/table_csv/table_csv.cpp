@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 
 #include "core/formats/formats.h"
 #include "core/grid/enable_cell.h"
@@ -195,6 +196,7 @@ std::vector<CsvColumn> csv_columns(area::Table table, ModbusMaster master) {
                      knx::absent_attribute_default(c),
                      c == knx::ColSourceAddress});
     }
+    out.push_back({kDatapointColumn, {ColumnKind::Text, {}}, std::nullopt, false});
     return out;
   }
   const ModbusTableLayout& layout =
@@ -208,15 +210,60 @@ char csv_separator(char decimal_separator) {
   return decimal_separator == ',' ? ';' : ',';
 }
 
-TextRows knx_text_rows(std::span<const knx::ObjectRow> rows) {
+TextRows knx_text_rows(std::span<const knx::ObjectRow> rows, const dpt::DatapointTable* types) {
   TextRows out;
   for (const knx::ObjectRow& r : rows) {
     if (knx::ends_table(r) || out.size() == static_cast<std::size_t>(knx::kRowCount)) break;
     std::vector<std::string>& cells = out.emplace_back();
     for (int c = 1; c < knx::kColumnCount; ++c)
       cells.push_back(r.cell(c));
+    std::string type;
+    if (types) {
+      const auto address = dpt::parse_group_address(r.cell(knx::ColDestinationAddress));
+      const auto it = address ? types->types.find(*address) : types->types.end();
+      if (it != types->types.end()) type = dpt::type_text(it->second);
+    }
+    cells.push_back(std::move(type));
   }
   return out;
+}
+
+Status knx_datapoints(const TextRows& rows, dpt::DatapointTable& types) {
+  constexpr auto kDestination = static_cast<std::size_t>(knx::ColDestinationAddress - 1);
+  constexpr auto kType = static_cast<std::size_t>(knx::kColumnCount - 1);
+  std::map<uint16_t, std::pair<std::optional<dpt::Type>, int>> seen;  // type, first row
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const int row = static_cast<int>(i) + 1;
+    if (rows[i].size() <= kType) continue;
+    const auto address = dpt::parse_group_address(rows[i][kDestination]);
+    const std::string_view cell = trim(rows[i][kType]);
+    std::optional<dpt::Type> type;
+    if (!cell.empty()) {
+      type = dpt::parse_type(cell);
+      if (!type) {
+        Error e = make_error("row " + std::to_string(row) + ": \"" + std::string(cell) +
+                             "\" is not a datapoint type (9.001, DPST-9-1, DPT-9 or 9.1)");
+        e.row = row;
+        return e;
+      }
+    }
+    if (!address) continue;
+    const auto [it, added] = seen.emplace(*address, std::pair{type, row});
+    if (!added && it->second.first != type) {
+      Error e = make_error("row " + std::to_string(row) + ": the datapoint type of " +
+                           Format_KNX_Address(*address, true) + " differs from row " +
+                           std::to_string(it->second.second) + "'s");
+      e.row = row;
+      return e;
+    }
+  }
+  for (const auto& [address, entry] : seen) {
+    if (entry.first)
+      types.types[address] = *entry.first;
+    else
+      types.types.erase(address);
+  }
+  return std::nullopt;
 }
 
 std::vector<knx::ObjectRow> knx_rows(const TextRows& rows) {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/area/data_area.h"
+#include "core/dpt/datapoints_file.h"
 #include "core/grid/grid_rules.h"
 #include "core/knx/knx_access.h"
 #include "core/modbus/modbus_access.h"
@@ -37,14 +38,19 @@ struct CsvColumn {
   bool key = false;  // the table ends at its first row whose key cell is blank
 };
 
-// The columns of `table`: the KNX objects (any master), or a request list of `master`.
+// The columns of `table`: the KNX objects (any master), or a request list of `master`. The KNX
+// objects' last column, "Datapoint", is the datapoint type of the row's destination address (kept
+// in Datapoints.csv, not in the document).
+inline constexpr std::string_view kDatapointColumn = "Datapoint";
 std::vector<CsvColumn> csv_columns(area::Table table, ModbusMaster master);
 
 // ";" when the decimal separator is ",", else ",".
 char csv_separator(char decimal_separator);
 
-// The rows that count (up to the first row whose key cell is blank) as text rows, and back.
-TextRows knx_text_rows(std::span<const knx::ObjectRow> rows);
+// The rows that count (up to the first row whose key cell is blank) as text rows, and back. The
+// Datapoint cell of a KNX row is the type `types` holds for its destination address, if any.
+TextRows knx_text_rows(std::span<const knx::ObjectRow> rows,
+                       const dpt::DatapointTable* types = nullptr);
 std::vector<knx::ObjectRow> knx_rows(const TextRows& rows);
 TextRows modbus_text_rows(const std::vector<ModbusRequest>& rows, ModbusMaster master,
                           ModbusList list);
@@ -54,6 +60,11 @@ std::vector<ModbusRequest> modbus_rows(const TextRows& rows, ModbusMaster master
 // text that a spreadsheet would take for a formula (it starts with "=", "+", "-", "@", a tab or
 // a CR, and is no number) is written with a "'" before it, as is one that starts with "'"; the
 // reader takes that "'" away again.
+// The Datapoint cells of imported KNX rows into `types`: a type for each destination address
+// whose cell names one, none for one whose cell is empty. A cell that names no type, or two rows
+// of one address with different types, refuse the import (Error::row = the table row).
+Status knx_datapoints(const TextRows& rows, dpt::DatapointTable& types);
+
 std::string write_csv(const TextRows& rows, std::span<const CsvColumn> columns, char separator);
 
 // What reading a file gave.

@@ -39,7 +39,7 @@ int64_t load_signed(std::span<const uint8_t> b) {
   uint64_t u = 0;
   for (uint8_t x : b)
     u = (u << 8) | x;
-  const unsigned bits = static_cast<unsigned>(8 * b.size());
+  const auto bits = static_cast<unsigned>(8 * b.size());
   if (bits < 64 && (u >> (bits - 1)) & 1u) u |= ~uint64_t{0} << bits;
   return static_cast<int64_t>(u);
 }

@@ -51,6 +51,10 @@ TEST(DatapointType, WritesMainDotThreeDigitSubtype) {
   EXPECT_EQ(size_bits({16, 0}), 112);
   EXPECT_EQ(size_bits({19, 1}), 64);
   EXPECT_EQ(size_bits({15, 0}), 0);
+  EXPECT_EQ(type_label({9, 1}), "9.001 temperature (°C)");
+  EXPECT_EQ(type_label({1, 1}), "1.001 switch");
+  EXPECT_EQ(type_label({9, Type::kNoSub}), "DPT-9");
+  EXPECT_EQ(type_label({15, 0}), "15.000");
   for (const TypeInfo& info : known_types()) {
     EXPECT_GT(size_bits(info.type), 0) << type_text(info.type);
     EXPECT_EQ(parse_type(type_text(info.type)), info.type);

@@ -350,6 +350,20 @@ TEST_F(TunnelTest, DatagramsFromStrangersAreDropped) {
   EXPECT_EQ(link->stats().dropped_frames, 2u);
 }
 
+TEST(KnxnetServer, ParsesTheHeartbeatPeriod) {
+  LinkOptions o;
+  EXPECT_EQ(o.heartbeat_ms, 60000);
+  EXPECT_FALSE(parse_heartbeat("500", o));
+  EXPECT_EQ(o.heartbeat_ms, 500);
+  for (const char* bad : {"99", "120001", "", "1s", "-5", "60000 "}) {
+    auto e = parse_heartbeat(bad, o);
+    ASSERT_TRUE(e) << bad;
+    EXPECT_EQ(e->message, std::string("--knx-heartbeat \"") + bad +
+                              "\": not a number of milliseconds from 100 to 120000");
+  }
+  EXPECT_EQ(o.heartbeat_ms, 500);
+}
+
 TEST(KnxnetServer, ParsesHostAndPort) {
   LinkOptions o;
   EXPECT_FALSE(parse_server("127.0.0.1:3700", o));

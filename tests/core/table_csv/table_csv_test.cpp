@@ -20,10 +20,11 @@ std::string knx_header(char sep) {
   return h;
 }
 
-// A valid KNX row as cells in column order, with `mnemonic`.
+// A valid KNX row as cells in column order, with `mnemonic` (and a temperature's type).
 std::vector<std::string> knx_cells(std::string mnemonic) {
-  return {"Y", "1.1.1", "1/2/3", "Write", "Low", "None", "",  "N", "N",
-          "N", "N",     "N",     "",      "10",  "No",   "2", "0", std::move(mnemonic)};
+  return {"Y",    "1.1.1", "1/2/3", "Write", "Low", "None", "",  "N", "N",
+          "N",    "N",     "N",     "",      "10",  "No",   "2", "0", std::move(mnemonic),
+          "9.001"};
 }
 
 std::string cell_of(const CsvImport& imported, std::size_t row, std::string_view attribute) {
@@ -60,7 +61,8 @@ TEST(CsvWrite, HeaderBomQuotingAndSeparator) {
     SCOPED_TRACE(c.name);
     const std::string out = write_csv({knx_cells(c.mnemonic)}, columns, c.separator);
     ASSERT_TRUE(out.starts_with(kBom + knx_header(c.separator) + "\r\n"));
-    EXPECT_TRUE(out.ends_with(std::string(1, c.separator) + c.field + "\r\n")) << out;
+    EXPECT_TRUE(out.ends_with(std::string(1, c.separator) + c.field + c.separator + "9.001\r\n"))
+        << out;
   }
   EXPECT_EQ(csv_separator(','), ';');
   EXPECT_EQ(csv_separator('.'), ',');
