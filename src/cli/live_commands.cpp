@@ -186,7 +186,7 @@ int cmd_monitor(const std::vector<std::string>& args, Io io) {
   const bool json = a.has("--json");
   const bool others = a.has("--others");
 
-  auto plan = live::load_plan(a.positional[0], type, {});
+  auto plan = live::load_plan(a.positional[0], type);
   if (!plan) {
     io.err << "orvendal-cli monitor: " << plan.error().message << "\n";
     return 1;
@@ -304,7 +304,7 @@ int cmd_write(const std::vector<std::string>& args, Io io) {
   const ProductType type = product_type_option(a, io.build_type, error);
   if (!error.empty()) return usage_error(io, kWrite, error);
 
-  auto plan = live::load_plan(a.positional[0], type, {});
+  auto plan = live::load_plan(a.positional[0], type);
   if (!plan) {
     io.err << "orvendal-cli write: " << plan.error().message << "\n";
     return 1;

@@ -344,7 +344,7 @@ void TFLive::Btn_ConnectClick() {
     prompter.error(this, "Give the gateway's address, a KNXnet/IP server, or both.");
     return;
   }
-  auto plan = live::load_plan(ctx_.Conf_Folder, ctx_.product_type, {});
+  auto plan = live::load_plan(ctx_.Conf_Folder, ctx_.product_type);
   if (!plan) {
     prompter.error(this, qs(plan.error().message));
     return;

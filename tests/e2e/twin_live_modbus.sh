@@ -40,6 +40,8 @@ start_twin() {
 lines_of() { grep -F "\"side\":\"$2\",\"row\":$3," "$1" || true; }
 
 make_configuration twin 4
+# The datapoint types of two of its addresses, beside the documents.
+printf 'Group address,Datapoint type\r\n4/0/8,9.001\r\n4/0/9,1.001\r\n' > "$CONF/Datapoints.csv"
 start_twin "$A" "$WORK/twin-a.log"
 
 # A value written by another client: 215 with the factor 10 is 21.5 on row 8.
@@ -52,15 +54,15 @@ wait "$MON_PID" || fail "monitor ended with $?"
 MON_PID=""
 row8=$(lines_of "$WORK/monitor.json" modbus 8)
 [ "$(wc -l <<<"$row8")" -eq 2 ] || fail "row 8 is not reported twice (0, then 21.5): $row8"
-grep -qF '"group_address":"4/0/8","mnemonic":"Float16 to Int x10","raw":"00d7","value":21.5' \
-  <<<"$row8" || fail "row 8 does not show 21.5: $row8"
+grep -qF '"group_address":"4/0/8","mnemonic":"Float16 to Int x10","raw":"00d7","value":21.5,"text":"21.5 °C"' \
+  <<<"$row8" || fail "row 8 does not show 21.5 °C: $row8"
 [ "$(grep -c '"side":"modbus"' "$WORK/monitor.json")" -eq 12 ] \
   || fail "not 11 objects and one change: $(cat "$WORK/monitor.json")"
 
 # write: by N number, mnemonic and group address, through the Format; refused never clamped.
 "$CLI" write "$CONF" --address "$A" -- 8 -0.5 > "$WORK/write.log" 2>&1 || fail "write 8 failed"
 [ "$("$PROBE" "$A" 5020 read 12 1)" = "FFFB" ] || fail "-0.5 x 10 is not fffb in register 12"
-"$CLI" write "$CONF" "bit 3 of byte 26" 1 --address "$A" >> "$WORK/write.log" 2>&1 \
+"$CLI" write "$CONF" "bit 3 of byte 26" on --address "$A" >> "$WORK/write.log" 2>&1 \
   || fail "write by mnemonic failed"
 [ "$("$PROBE" "$A" 5020 read 13 1)" = "0800" ] || fail "bit 3 of byte 26 is not set"
 "$CLI" write "$CONF" 4/0/2 0x11223344 --address "$A" >> "$WORK/write.log" 2>&1 \

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/dpt/datapoints_file.h"
 #include "core/formats/formats.h"
 #include "core/image/image_compiler.h"
 #include "core/knx/knx_access.h"
@@ -95,6 +96,16 @@ Result<Plan> load_plan(const std::filesystem::path& folder, ProductType type,
   for (const knx::ObjectRow& r : rows.rows)
     if (knx::is_enabled(r)) mnemonics.push_back(r.mnemonic);
   return make_plan(compiled->bytes, mnemonics, types);
+}
+
+Result<Plan> load_plan(const std::filesystem::path& folder, ProductType type) {
+  auto datapoints = dpt::load_datapoints(folder);
+  if (!datapoints) return datapoints.error();
+  auto plan = load_plan(folder, type, datapoints->table.types);
+  if (plan)
+    plan->skipped.insert(plan->skipped.end(), datapoints->warnings.begin(),
+                         datapoints->warnings.end());
+  return plan;
 }
 
 Result<std::vector<const LiveObject*>> find_objects(const Plan& plan, std::string_view text) {

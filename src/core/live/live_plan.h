@@ -54,6 +54,9 @@ Result<Plan> make_plan(std::span<const uint8_t> image, const std::vector<std::st
 // The plan of a configuration folder: compiled as "Update Device" compiles it.
 Result<Plan> load_plan(const std::filesystem::path& folder, ProductType type,
                        const DatapointTypes& types);
+// The same with the datapoint types of the folder's Datapoints.csv; a line of it that cannot be
+// read is named in `skipped`.
+Result<Plan> load_plan(const std::filesystem::path& folder, ProductType type);
 
 // The rows OBJECT names: an N number ("12"), a group address ("1/2/3", every object on it) or a
 // mnemonic (exactly, every object that bears it). None found is an Error naming OBJECT.

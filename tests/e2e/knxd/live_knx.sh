@@ -24,6 +24,8 @@ trap knx_cleanup EXIT
 knxtool_send() { knxtool "$1" "local:$ORV_KNXD_SOCKET" "${@:2}"; }
 
 make_configuration twin 4
+# The datapoint types of two of its addresses, beside the documents.
+printf 'Group address,Datapoint type\r\n4/0/8,9.001\r\n4/0/9,1.001\r\n' > "$CONF/Datapoints.csv"
 "$ORV_BIN/gateway-sim" --image "$CONF/bin/bank.bin" --address "$A" --knx "$KNX" \
   --knx-heartbeat 1000 > "$WORK/twin.log" 2>&1 &
 PIDS+=($!)
@@ -56,7 +58,7 @@ set -e
 wait "$MON" || fail "the monitor ended with $?"
 
 knx() { grep -F "\"side\":\"knx\",\"row\":$1," "$WORK/monitor.json" || true; }
-grep -qF '"group_address":"4/0/9","mnemonic":"bit 3 of byte 26","raw":"01","value":1.0' <<<"$(knx 9)" \
+grep -qF '"group_address":"4/0/9","mnemonic":"bit 3 of byte 26","raw":"01","value":true' <<<"$(knx 9)" \
   || fail "the switch telegram is not on row 9: $(cat "$WORK/monitor.json")"
 grep -qE '"source":"0\.0\.[0-9]+","apci":"write"' <<<"$(knx 9)" || fail "no source or APCI: $(knx 9)"
 row8=$(knx 8)
