@@ -10,6 +10,7 @@
 #include "core/version/version.h"
 #include "gui/about_dialog.h"
 #include "gui/file_error_text.h"
+#include "gui/live_window.h"
 #include "gui/look.h"
 #include "gui/new_project_dialog.h"
 #include "gui/open_conf_dialog.h"
@@ -98,6 +99,10 @@ void TFOrvendaleFirmWare::create_controls() {
   Btn_KNX_Access = make_button(this, "Btn_KNX_Access", Glyph::KnxAccess);
   Btn_ModM_SetAccess = make_button(this, "Btn_ModM_SetAccess", Glyph::SetAccess);
   Btn_CreateBin = make_button(this, "Btn_CreateBin", Glyph::Update);
+  Btn_Live = new QPushButton("Live", this);
+  Btn_Live->setObjectName("Btn_Live");
+  Btn_Live->hide();
+  connect(Btn_Live, &QPushButton::clicked, this, &TFOrvendaleFirmWare::Btn_LiveClick);
   Btn_CAN_Rec_Frame = make_button(this, "Btn_CAN_Rec_Frame", Glyph::Frames);
   Btn_CAN_Rec_Info = make_button(this, "Btn_CAN_Rec_Info", Glyph::Info);
   Btn_CAN_Send_Frame = make_button(this, "Btn_CAN_Send_Frame", Glyph::Frames);
@@ -278,6 +283,8 @@ void TFOrvendaleFirmWare::type_layout() {
   }
   const int last = row;
   place(Btn_CreateBin, last, kFirstButtonX);
+  // The Live window speaks to a Modbus TCP slave gateway: type 4.
+  if (ctx_.product_type == 4) place(Btn_Live, last, kSecondButtonX);
   for (int k = 1; k <= last && k <= 8; ++k) {
     step_label(k)->setGeometry(16, step_label_y(k), 62, 16);
     step_label(k)->show();
@@ -470,6 +477,16 @@ void TFOrvendaleFirmWare::closeEvent(QCloseEvent* event) {
   // FormClose: every way of closing passes here; a failed save is reported, the program closes.
   Save_Setting();
   event->accept();
+}
+
+void TFOrvendaleFirmWare::Btn_LiveClick() {
+  if (!ctx_.has_configuration()) {
+    window_prompter(ctx_).error(this, ctx_.text(18));
+    return;
+  }
+  auto* live = new TFLive(ctx_, this);
+  live->setAttribute(Qt::WA_DeleteOnClose);
+  live->show();
 }
 
 }  // namespace orv::gui

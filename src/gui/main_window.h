@@ -62,6 +62,8 @@ class TFOrvendaleFirmWare : public QWidget, public LanguageAware {
   void Open_Project();
   void Set_Files();
   void Update_Device();
+  // "Live": the open configuration's objects on the gateway and the bus (a window of its own).
+  void Btn_LiveClick();
   void Btn_Click(QPushButton* button);
   void Timer_UpdateTimer();
   void L_ArvelonClick();
@@ -98,6 +100,7 @@ class TFOrvendaleFirmWare : public QWidget, public LanguageAware {
   QPushButton* Btn_KNX_Access = nullptr;
   QPushButton* Btn_ModM_SetAccess = nullptr;
   QPushButton* Btn_CreateBin = nullptr;
+  QPushButton* Btn_Live = nullptr;  // type 4: the Live window
   QPushButton* Btn_CAN_Rec_Frame = nullptr;
   QPushButton* Btn_CAN_Rec_Info = nullptr;
   QPushButton* Btn_CAN_Send_Frame = nullptr;

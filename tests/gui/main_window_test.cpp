@@ -254,8 +254,11 @@ class MainWindowTest : public QObject {
     QVERIFY(main.LL_Update->isHidden());
     QCOMPARE(main.Shape1->geometry(), QRect(10, 295, 674, 1));
 
-    const QStringList shown = {"Btn_Info", "Btn_Opz",     "Btn_Close",      "Btn_New",
-                               "Btn_Open", "Btn_Prm_Gen", "Btn_KNX_Access", "Btn_CreateBin"};
+    // Beside "Update Device": the Live window.
+    QCOMPARE(main.Btn_Live->geometry(), QRect(258, 244, 170, 36));
+    const QStringList shown = {"Btn_Info",       "Btn_Opz",       "Btn_Close",
+                               "Btn_New",        "Btn_Open",      "Btn_Prm_Gen",
+                               "Btn_KNX_Access", "Btn_CreateBin", "Btn_Live"};
     for (QPushButton* button : main.findChildren<QPushButton*>(Qt::FindDirectChildrenOnly)) {
       QCOMPARE(!button->isHidden(), shown.contains(button->objectName()));
     }
