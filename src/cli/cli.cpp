@@ -27,6 +27,8 @@ constexpr std::string_view kUsage =
     "  read-back --address A        read the configuration image from a gateway\n"
     "  diff A B [options]           compare folders, image files and gateways\n"
     "  report DIR [options]         the commissioning report of a folder as a PDF\n"
+    "  monitor DIR --address A      both sides of every object, live\n"
+    "  write DIR OBJECT VALUE ...   write a value to the gateway's registers or the bus\n"
     "\n"
     "Run 'orvendal-cli COMMAND --help' for the options of a command.\n";
 
@@ -61,6 +63,8 @@ int run(int argc, char** argv, ProductType build_type, std::ostream& out, std::o
   if (cmd == "read-back") return cmd_read_back(args, io);
   if (cmd == "diff") return cmd_diff(args, io);
   if (cmd == "report") return cmd_report(args, io);
+  if (cmd == "monitor") return cmd_monitor(args, io);
+  if (cmd == "write") return cmd_write(args, io);
   err << "orvendal-cli: unknown command \"" << cmd << "\"\n\n" << kUsage;
   return 2;
 }

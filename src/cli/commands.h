@@ -33,6 +33,10 @@ int cmd_read_back(const std::vector<std::string>& args, Io io);  // read_back_co
 int cmd_diff(const std::vector<std::string>& args, Io io);       // diff_command.cpp
 int cmd_report(const std::vector<std::string>& args, Io io);     // report_command.cpp
 
+// The running gateway: both sides of its objects, and a value written to either.
+int cmd_monitor(const std::vector<std::string>& args, Io io);  // live_commands.cpp
+int cmd_write(const std::vector<std::string>& args, Io io);    // live_commands.cpp
+
 // What `dump` prints for the bytes of an image (`file` names it in the output); the exit code.
 int dump_image(const std::string& file, std::string_view bytes, ProductType type, bool json, Io io);
 

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QShowEvent>
 
+#include "core/image/par_gen_block.h"
 #include "core/text/window_captions.h"
 #include "core/update/valid_ip.h"
 #include "gui/compare_device_dialog.h"
@@ -17,6 +18,7 @@
 #include "gui/widgets/default_button.h"
 #include "gui/widgets/document_text_input.h"
 #include "gui/widgets/octet_keys.h"
+#include "gui/window_title.h"
 
 namespace orv::gui {
 namespace {
@@ -28,10 +30,10 @@ constexpr int kPageHeight = 130;
 constexpr int kButtonPanelTop = kHeaderHeight + kPageHeight;
 constexpr qint64 kPingLimitMs = 10000;
 constexpr int kSuccessesNeeded = 2;
-constexpr int kResultHeight = 36;  // the row the updater's result adds under the check boxes
+constexpr int kResultHeight = 36;  // the least the updater's result adds under the check boxes
 
 // The updater's exit codes (docs/updater-protocol.md) and what the window says about them.
-int result_text(const StartResult& result) {
+int result_text_number(const StartResult& result) {
   if (result.outcome == StartOutcome::TimedOut) return 1823;
   if (result.crashed) return 1830;
   switch (result.exit_code) {
@@ -130,7 +132,11 @@ TFBootTCP::TFBootTCP(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(c
   CB_Read_Firm = check("CB_Read_Firm");
   place(CB_Read_Firm, 56, 119, 270, 20);
   CB_Conf = check("CB_Conf");
-  place(CB_Conf, 36, 142, 290, 20);
+  place(CB_Conf, 36, 142, 186, 20);
+  // Beside the configuration: what sending it would change on the gateway, before Execute.
+  Btn_Differences = new QPushButton(P_Options);
+  Btn_Differences->setObjectName(QStringLiteral("Btn_Differences"));
+  place(Btn_Differences, 226, 139, 116, 26);
   CB_Read_Conf = check("CB_Read_Conf");
   place(CB_Read_Conf, 56, 165, 270, 20);
   L_Update_Result = label(P_Options, "L_Update_Result");
@@ -147,15 +153,15 @@ TFBootTCP::TFBootTCP(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(c
   Btn_Cancel->setGeometry(156, 6, 90, 29);
   Btn_Next = make_button(P_Button, "Btn_Next", Glyph::Next);
   Btn_Next->setGeometry(252, 6, 90, 29);
+  // The options page: Back, Execute, Cancel.
+  Btn_Back = make_button(P_Button, "Btn_Back", Glyph::Previous);
+  Btn_Back->setGeometry(8, 6, 64, 29);
   Btn_Update = make_button(P_Button, "Btn_Update", Glyph::Update);
-  Btn_Update->setGeometry(16, 6, 210, 29);
-  // Before Execute: what the update would change on the gateway.
-  Btn_Differences = new QPushButton(P_Button);
-  Btn_Differences->setObjectName(QStringLiteral("Btn_Differences"));
-  Btn_Differences->setGeometry(232, 6, 110, 29);
+  Btn_Update->setGeometry(76, 6, 198, 29);
 
   connect(Btn_Ping, &QPushButton::clicked, this, &TFBootTCP::Btn_PingClick);
   connect(Btn_Next, &QPushButton::clicked, this, &TFBootTCP::Btn_NextClick);
+  connect(Btn_Back, &QPushButton::clicked, this, &TFBootTCP::Btn_BackClick);
   connect(Btn_Update, &QPushButton::clicked, this, &TFBootTCP::Btn_UpdateClick);
   connect(Btn_Differences, &QPushButton::clicked, this, &TFBootTCP::Btn_DifferencesClick);
   connect(Btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -182,7 +188,7 @@ void TFBootTCP::FormCreate() {
 }
 
 void TFBootTCP::Set_Lang() {
-  setWindowTitle(ctx_.text(caption_text::kUpdateDevice));
+  setWindowTitle(window_title(ctx_, ctx_.text(caption_text::kUpdateDevice)));
   L_SW_Desc->setText(ctx_.text(57));
   L_Ping->setText(ctx_.text(59));
   Btn_Ping->setText(ctx_.text(60));
@@ -195,15 +201,24 @@ void TFBootTCP::Set_Lang() {
   CB_Read_Conf->setText(ctx_.text(67));
   Btn_Update->setText(ctx_.text(68));
   Btn_Differences->setText(ctx_.text(1690));
+  Btn_Back->setText(ctx_.text(1601));
 }
 
 void TFBootTCP::FormShow() {
+  setWindowTitle(window_title(ctx_, ctx_.text(caption_text::kUpdateDevice)));
   // 1. The address page, an empty verdict.
   show_address_page();
   LPing->clear();
   hide_update_result();
-  // 2. The remembered address, when it splits into four octets.
-  if (const auto octets = Valid_IP(ctx_.settings.Last_IP_Address)) {
+  // 2. The remembered address, when it splits into four octets; while it is still the settings'
+  // default (no address used before), the gateway's own address from Set Communication.
+  std::string offered = ctx_.settings.Last_IP_Address;
+  if (offered == kDefaultIpAddress && !ctx_.files.par_gen.empty()) {
+    if (const auto document = read_par_gen_document(ctx_.files.par_gen)) {
+      if (auto own = configured_ip_address(*document, ctx_.product_type)) offered = *own;
+    }
+  }
+  if (const auto octets = Valid_IP(offered)) {
     E_IP1->setText(QString::fromStdString((*octets)[0]));
     E_IP2->setText(QString::fromStdString((*octets)[1]));
     E_IP3->setText(QString::fromStdString((*octets)[2]));
@@ -241,7 +256,10 @@ void TFBootTCP::show_address_page() {
   P_Options->hide();
   Btn_Update->hide();
   Btn_Differences->hide();
+  Btn_Back->hide();
+  hide_update_result();
   P_Address->show();
+  Btn_Cancel->setGeometry(156, 6, 90, 29);
   Btn_Cancel->show();
   Btn_Next->show();
   Btn_Ping->setDefault(true);
@@ -249,11 +267,13 @@ void TFBootTCP::show_address_page() {
 
 void TFBootTCP::show_options_page() {
   P_Address->hide();
-  Btn_Cancel->hide();
   Btn_Next->hide();
   P_Options->show();
+  Btn_Back->show();
   Btn_Update->show();
   Btn_Differences->show();
+  Btn_Cancel->setGeometry(278, 6, 64, 29);
+  Btn_Cancel->show();
   Btn_Update->setDefault(true);
   Btn_Update->setFocus();
 }
@@ -266,25 +286,38 @@ void TFBootTCP::hide_update_result() {
   setFixedSize(kClientWidth, kClientHeight);
 }
 
+QString TFBootTCP::result_text(const StartResult& result) const {
+  const int text = result_text_number(result);
+  QString shown = ctx_.text(text);
+  if (text == 1828) shown += QString::number(result.exit_code) + ctx_.text(1829);
+  // After a failure, what the updater said last about it.
+  if (text != 1824 && result.outcome == StartOutcome::Ended && !result.last_error.isEmpty())
+    shown += QLatin1Char('\n') + ctx_.text(1600) + result.last_error;
+  return shown;
+}
+
 void TFBootTCP::show_update_result(const StartResult& result) {
   if (result.outcome != StartOutcome::Ended && result.outcome != StartOutcome::TimedOut) {
     // Not started: the error box has said why.
     hide_update_result();
     return;
   }
-  const int text = result_text(result);
-  QString shown = ctx_.text(text);
-  if (text == 1828) shown += QString::number(result.exit_code) + ctx_.text(1829);
-  L_Update_Result->setText(shown);
+  const int text = result_text_number(result);
+  L_Update_Result->setText(result_text(result));
   const QColor color = text == 1824                               ? kFoundColor
                        : result.outcome == StartOutcome::TimedOut ? kStillRunningColor
                                                                   : kNotFoundColor;
   QPalette palette = L_Update_Result->palette();
   palette.setColor(QPalette::WindowText, color);
   L_Update_Result->setPalette(palette);
-  P_Options->resize(kClientWidth, kPageHeight + kResultHeight);
-  P_Button->move(0, kButtonPanelTop + kResultHeight);
-  setFixedSize(kClientWidth, kClientHeight + kResultHeight);
+  // As high as its lines need (an error line may wrap), at least one row.
+  const int width = kClientWidth - 32;
+  const int height = std::max(kResultHeight - 4, L_Update_Result->heightForWidth(width));
+  const int grown = height + 4;
+  L_Update_Result->resize(width, height);
+  P_Options->resize(kClientWidth, kPageHeight + grown);
+  P_Button->move(0, kButtonPanelTop + grown);
+  setFixedSize(kClientWidth, kClientHeight + grown);
   L_Update_Result->show();
 }
 
@@ -400,6 +433,11 @@ void TFBootTCP::end_ping(int text, const QColor& color) {
   emit ping_finished();
 }
 
+void TFBootTCP::Btn_BackClick() {
+  show_address_page();
+  E_IP1->setFocus();
+}
+
 void TFBootTCP::Btn_NextClick() {
   if (ping_running_) return;
   if (!Esegui_Ping) {
@@ -442,9 +480,31 @@ void TFBootTCP::Btn_UpdateClick() {
   // A file that could not be written would hand the updater stale parameters: nothing starts.
   if (!Compile_XML_Parameter()) return;
   // Started without --close-on-success: the updater's window stays until the user closes it.
-  last_start_ = Start_Program(ctx_, this, updater_program(ctx_), QStringList(), 0);
+  const int run = ++update_run_;
+  last_start_ = Start_Program(ctx_, this, updater_program(ctx_), QStringList(), 0,
+                              [window = QPointer<TFBootTCP>(this), run](const StartResult& r) {
+                                if (window) window->late_end(run, r);
+                              });
   has_last_start_ = true;
   show_update_result(last_start_);
+}
+
+void TFBootTCP::late_end(int run, const StartResult& result) {
+  // A later Execute has started another updater: this one's result is no longer the question.
+  if (run != update_run_) return;
+  last_start_ = result;
+  if (isVisible() && P_Options->isVisible()) {
+    show_update_result(result);
+  } else {
+    // The window was closed meanwhile: the result is not lost.
+    const QString text = result_text(result);
+    if (result_text_number(result) == 1824) {
+      window_prompter(ctx_).information(parentWidget(), text);
+    } else {
+      window_prompter(ctx_).error(parentWidget(), text);
+    }
+  }
+  emit late_result_shown();
 }
 
 }  // namespace orv::gui

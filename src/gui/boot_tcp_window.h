@@ -2,7 +2,9 @@
 // IPv4 address and pings it, saying whom it pings and for how long; only after a ping of this
 // showing has found the device does "Next" remember the address and open the options page, where
 // the user chooses the transfers and "Execute update firmware" writes Ethernet_Update.xml beside
-// the program, starts the updater, waits for it and shows what it reported.
+// the program, starts the updater, waits for it and shows what it reported. An updater that
+// outlives the wait is still watched: its result shows when it ends (in a box when the window has
+// been closed meanwhile).
 #pragma once
 
 #include <QDialog>
@@ -37,6 +39,8 @@ class TFBootTCP : public QDialog, public LanguageAware {
   // Starts the ping loop and returns at once; ping_finished() is emitted when it has a verdict.
   void Btn_PingClick();
   void Btn_NextClick();
+  // Back from the options page to the address page (the found device stays found).
+  void Btn_BackClick();
   // "Execute update firmware": writes the parameter file, then starts the updater and waits.
   void Btn_UpdateClick();
   // "Show differences": what the gateway at the address holds against the open configuration.
@@ -55,8 +59,11 @@ class TFBootTCP : public QDialog, public LanguageAware {
   // The clock of the ping loop (the default is the monotonic clock; a test passes its own).
   void set_clock(PingClock* clock);
   bool ping_running() const { return ping_running_; }
-  // How the last Execute's wait ended; unset before one.
+  // How the last Execute's wait ended (or, for an updater that outlived it, how it ended later);
+  // unset before one.
   const StartResult* last_start() const { return has_last_start_ ? &last_start_ : nullptr; }
+  // What the window says about `result`: the exit code's meaning and the updater's last error.
+  QString result_text(const StartResult& result) const;
 
   // ---- fields ----------------------------------------------------------------------------
   // Result of the last echo reply: 0 none yet, 1 reply with data, 2 reply without data or none.
@@ -88,6 +95,7 @@ class TFBootTCP : public QDialog, public LanguageAware {
   QCheckBox* CB_Read_Conf = nullptr;
   QWidget* P_Button = nullptr;
   QPushButton* Btn_Cancel = nullptr;
+  QPushButton* Btn_Back = nullptr;  // on the options page
   QPushButton* Btn_Next = nullptr;
   QPushButton* Btn_Update = nullptr;
   QPushButton* Btn_Differences = nullptr;  // options page, beside Btn_Update
@@ -102,6 +110,8 @@ class TFBootTCP : public QDialog, public LanguageAware {
 
  signals:
   void ping_finished();
+  // An updater that outlived the wait has ended; last_start() holds its result.
+  void late_result_shown();
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -118,6 +128,8 @@ class TFBootTCP : public QDialog, public LanguageAware {
   // L_Update_Result for `result`, or hidden when there is nothing the updater reported.
   void show_update_result(const StartResult& result);
   void hide_update_result();
+  // The result of the updater started by Execute number `run`, arriving after the wait.
+  void late_end(int run, const StartResult& result);
   QString typed_address() const;
 
   AppContext& ctx_;
@@ -130,6 +142,7 @@ class TFBootTCP : public QDialog, public LanguageAware {
   QString ping_target_;
   StartResult last_start_{};
   bool has_last_start_ = false;
+  int update_run_ = 0;  // tells the late result of an older Execute from the current one
 };
 
 }  // namespace orv::gui

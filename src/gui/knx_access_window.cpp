@@ -12,6 +12,7 @@
 #include "core/grid/row_commands.h"
 #include "core/text/window_captions.h"
 #include "gui/file_error_text.h"
+#include "gui/live_window.h"
 #include "gui/replace_document.h"
 #include "gui/services.h"
 #include "gui/widgets/access_grid.h"
@@ -128,6 +129,13 @@ void TFKNXAccess::FormCreate() {
   Btn_ImportEts->setMinimumWidth(48);
   static_cast<QBoxLayout*>(P_Button->layout())->insertWidget(5, Btn_ImportEts);
   connect(Btn_ImportEts, &QPushButton::clicked, this, &TFKNXAccess::Btn_ImportEtsClick);
+  Btn_Live = new QPushButton(QStringLiteral("Live"), P_Button);
+  Btn_Live->setObjectName(QStringLiteral("Btn_Live"));
+  // Squeezed like the import button: the window keeps the width it had before the button came.
+  Btn_Live->setSizePolicy(QSizePolicy::Ignored, Btn_Live->sizePolicy().verticalPolicy());
+  Btn_Live->setMinimumWidth(20);
+  static_cast<QBoxLayout*>(P_Button->layout())->insertWidget(6, Btn_Live);
+  connect(Btn_Live, &QPushButton::clicked, this, &TFKNXAccess::Btn_LiveClick);
   connect_grid_messages(this, ctx_, ACG_KNX_in_Write);
   add_row_commands(this, ACG_KNX_in_Write);
   connect(Btn_AssignPositions, &QPushButton::clicked, this, &TFKNXAccess::Btn_AssignPositionsClick);
@@ -314,6 +322,13 @@ void TFKNXAccess::Btn_CheckClick() {
                            QString::fromStdString(e.message)});
   }
   show_check_entries(*this, ctx_, entries);
+}
+
+void TFKNXAccess::Btn_LiveClick() {
+  if (!ctx_.has_configuration()) return;
+  auto* live = new TFLive(ctx_, this);
+  live->setAttribute(Qt::WA_DeleteOnClose);
+  live->show();
 }
 
 void TFKNXAccess::Btn_ImportEtsClick() {

@@ -61,6 +61,8 @@ class TFKNXAccess : public QDialog,
   void Btn_CheckClick();
   // "Import from ETS…": file, password, preview; the import is one step to undo.
   void Btn_ImportEtsClick();
+  // "Live": the saved objects on the gateway and the bus (a window of its own).
+  void Btn_LiveClick();
   // Brings cell (row, column) into view and makes it current (`page` is always 0 here).
   void go_to_cell(int page, int row, int column);
 
@@ -91,6 +93,7 @@ class TFKNXAccess : public QDialog,
   // ---- controls (member name == objectName; the frame's and the Data Area pane's in the bases) --
   AccessGrid* ACG_KNX_in_Write = nullptr;
   QPushButton* Btn_ImportEts = nullptr;
+  QPushButton* Btn_Live = nullptr;
   // The import's questions (file, password, preview); the tests answer them.
   EtsImportHooks ets_import_hooks;
 

@@ -13,6 +13,7 @@
 #include "gui/about_dialog.h"
 #include "gui/compare_device_dialog.h"
 #include "gui/file_error_text.h"
+#include "gui/live_window.h"
 #include "gui/look.h"
 #include "gui/new_project_dialog.h"
 #include "gui/open_conf_dialog.h"
@@ -30,6 +31,7 @@ constexpr int kButtonWidth = 170;
 constexpr int kButtonHeight = 36;
 constexpr int kFirstButtonX = 80;
 constexpr int kSecondButtonX = 258;
+constexpr int kThirdButtonX = 436;
 constexpr int kLinkX = 565;
 
 // Row k ("Step k") has its label at y 128 + 44 (k - 1); its buttons sit 16 pixels higher.
@@ -104,6 +106,10 @@ void TFOrvendaleFirmWare::create_controls() {
   Btn_CreateBin = make_button(this, "Btn_CreateBin", Glyph::Update);
   Btn_Compare = make_button(this, "Btn_Compare", Glyph::Check);
   Btn_Report = make_button(this, "Btn_Report", Glyph::Open);
+  Btn_Live = new QPushButton("Live", this);
+  Btn_Live->setObjectName("Btn_Live");
+  Btn_Live->hide();
+  connect(Btn_Live, &QPushButton::clicked, this, &TFOrvendaleFirmWare::Btn_LiveClick);
   Btn_CAN_Rec_Frame = make_button(this, "Btn_CAN_Rec_Frame", Glyph::Frames);
   Btn_CAN_Rec_Info = make_button(this, "Btn_CAN_Rec_Info", Glyph::Info);
   Btn_CAN_Send_Frame = make_button(this, "Btn_CAN_Send_Frame", Glyph::Frames);
@@ -286,6 +292,9 @@ void TFOrvendaleFirmWare::type_layout() {
   place(Btn_CreateBin, last, kFirstButtonX);
   place(Btn_Compare, last, kSecondButtonX);
   place(Btn_Report, last - 1, kSecondButtonX);
+  // The Live window speaks to a Modbus TCP slave gateway: type 4. It follows the two other steps
+  // that speak to the gateway, Update Device and Compare with device.
+  if (ctx_.product_type == 4) place(Btn_Live, last, kThirdButtonX);
   for (int k = 1; k <= last && k <= 8; ++k) {
     step_label(k)->setGeometry(16, step_label_y(k), 62, 16);
     step_label(k)->show();
@@ -510,6 +519,16 @@ void TFOrvendaleFirmWare::closeEvent(QCloseEvent* event) {
   // FormClose: every way of closing passes here; a failed save is reported, the program closes.
   Save_Setting();
   event->accept();
+}
+
+void TFOrvendaleFirmWare::Btn_LiveClick() {
+  if (!ctx_.has_configuration()) {
+    window_prompter(ctx_).error(this, ctx_.text(18));
+    return;
+  }
+  auto* live = new TFLive(ctx_, this);
+  live->setAttribute(Qt::WA_DeleteOnClose);
+  live->show();
 }
 
 }  // namespace orv::gui

@@ -70,6 +70,8 @@ class TFOrvendaleFirmWare : public QWidget, public LanguageAware {
   void Report();
   // Writes the open configuration's commissioning report to `file` in the loaded language.
   Status write_report(const QString& file);
+  // "Live": the open configuration's objects on the gateway and the bus (a window of its own).
+  void Btn_LiveClick();
   void Btn_Click(QPushButton* button);
   void Timer_UpdateTimer();
   void L_ArvelonClick();
@@ -108,6 +110,7 @@ class TFOrvendaleFirmWare : public QWidget, public LanguageAware {
   QPushButton* Btn_CreateBin = nullptr;
   QPushButton* Btn_Compare = nullptr;  // "Compare with device…", beside Update Device
   QPushButton* Btn_Report = nullptr;   // "Report…", above it
+  QPushButton* Btn_Live = nullptr;     // type 4: the Live window
   QPushButton* Btn_CAN_Rec_Frame = nullptr;
   QPushButton* Btn_CAN_Rec_Info = nullptr;
   QPushButton* Btn_CAN_Send_Frame = nullptr;

@@ -11,5 +11,7 @@ run_updater
 [ "$UPDATER_RC" -eq 1 ] || fail "the updater ended with $UPDATER_RC, not 1"
 expect_in "$WORK/updater.log" "no device answers at $ADDRESS"
 expect_in "$WORK/updater.log" "nor its boot loader (port 2008 and 2007)"
+# The reason is marked as an error line: the configurator names it after the failure.
+expect_in "$WORK/updater.log" "Ethernet_Update: error: no device answers at $ADDRESS"
 [ "$UPDATER_SECONDS" -le 20 ] || fail "the updater needed ${UPDATER_SECONDS} s to give up"
 echo "gave up after ${UPDATER_SECONDS} s"

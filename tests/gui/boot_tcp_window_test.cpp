@@ -65,7 +65,9 @@ class BootTcpWindowTest : public QObject {
     rig.show();
     TFBootTCP* w = rig.window;
     QCOMPARE(w->size(), QSize(350, 233));
-    QCOMPARE(w->windowTitle(), QStringLiteral("Update Firmware from Etherner (UDP)"));
+    // The title names the configuration being updated.
+    QCOMPARE(w->windowTitle(),
+             QStringLiteral("Update Firmware from Etherner (UDP) \u2014 Plant A"));
     QCOMPARE(w->L_SW_Code->text(), QStringLiteral("CFG-K04"));
     QCOMPARE(w->L_SW_Desc->text(), QStringLiteral("Update Firmware from Etherner (UDP)"));
     QCOMPARE(w->L_IP_Address->text(), QStringLiteral("Insert the IP Address of  GWK-04"));
@@ -104,7 +106,7 @@ class BootTcpWindowTest : public QObject {
     rig.shell.main().Change_Language();
     QCOMPARE(rig.window->Btn_Ping->text(), QStringLiteral("Verifica"));
     QCOMPARE(rig.window->Btn_Update->text(), QStringLiteral("Aggiorna"));
-    QCOMPARE(rig.window->windowTitle(), QStringLiteral("Aggiornamento"));
+    QCOMPARE(rig.window->windowTitle(), QStringLiteral("Aggiornamento \u2014 Plant A"));
   }
 
   void prefill_data() {
@@ -130,6 +132,40 @@ class BootTcpWindowTest : public QObject {
                                rig.window->E_IP3->text(), rig.window->E_IP4->text()};
     QCOMPARE(shown, edits);
     QVERIFY(rig.echo.hosts.isEmpty());  // opening the window pings nothing
+  }
+
+  // Before any address has been used, the gateway's own address from Set Communication is
+  // offered; once one has been used (or the settings file holds one), that one.
+  void firstAddressOfferedIsTheGatewaysOwn_data() {
+    QTest::addColumn<bool>("par_gen");
+    QTest::addColumn<QString>("remembered");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("none used: Set Communication's address") << true << "192.168.2.205"
+                                                            << "10.1.2.3";
+    QTest::newRow("one used before: that one") << true << "10.9.8.7"
+                                               << "10.9.8.7";
+    QTest::newRow("no ParGen.xml: the default") << false << "192.168.2.205"
+                                                << "192.168.2.205";
+  }
+
+  void firstAddressOfferedIsTheGatewaysOwn() {
+    QFETCH(bool, par_gen);
+    QFETCH(QString, remembered);
+    QFETCH(QString, shown);
+    Rig rig;
+    rig.shell.main().Set_Files();
+    if (par_gen) {
+      std::ofstream(rig.shell.ctx.files.par_gen)
+          << "<Par_Gen><Modbus_TCP_Slave_IP1>10</Modbus_TCP_Slave_IP1>"
+             "<Modbus_TCP_Slave_IP2>1</Modbus_TCP_Slave_IP2><Modbus_TCP_Slave_IP3>2"
+             "</Modbus_TCP_Slave_IP3><Modbus_TCP_Slave_IP4>3</Modbus_TCP_Slave_IP4></Par_Gen>";
+    }
+    rig.shell.ctx.settings.Last_IP_Address = remembered.toStdString();
+    rig.show();
+    QCOMPARE(QStringList({rig.window->E_IP1->text(), rig.window->E_IP2->text(),
+                          rig.window->E_IP3->text(), rig.window->E_IP4->text()})
+                 .join(QLatin1Char('.')),
+             shown);
   }
 
   void editsKeepTheLastTypedTextsWhenTheRememberedAddressIsInvalid() {
@@ -348,8 +384,26 @@ class BootTcpWindowTest : public QObject {
     QVERIFY(rig.window->P_Options->isVisible());
     QVERIFY(!rig.window->P_Address->isVisible());
     QVERIFY(rig.window->Btn_Update->isVisible());
-    QVERIFY(!rig.window->Btn_Cancel->isVisible() && !rig.window->Btn_Next->isVisible());
+    // The options page has Back and Cancel beside Execute.
+    QVERIFY(rig.window->Btn_Cancel->isVisible() && rig.window->Btn_Back->isVisible());
+    QVERIFY(!rig.window->Btn_Next->isVisible());
     QCOMPARE(rig.shell.ctx.settings.Last_IP_Address, std::string("127.0.0. 2"));
+    for (QPushButton* b : {rig.window->Btn_Back, rig.window->Btn_Update, rig.window->Btn_Cancel}) {
+      QVERIFY2(rig.window->P_Button->rect().contains(b->geometry()), qPrintable(b->objectName()));
+    }
+    QVERIFY(rig.window->Btn_Back->geometry().right() < rig.window->Btn_Update->x());
+    QVERIFY(rig.window->Btn_Update->geometry().right() < rig.window->Btn_Cancel->x());
+
+    // Back: the address page with the found device; Next goes on without a new ping.
+    QTest::mouseClick(rig.window->Btn_Back, Qt::LeftButton);
+    QVERIFY(rig.window->P_Address->isVisible() && !rig.window->P_Options->isVisible());
+    QVERIFY(rig.window->Btn_Next->isVisible() && !rig.window->Btn_Back->isVisible());
+    QVERIFY(!rig.window->Btn_Update->isVisible());
+    QTest::mouseClick(rig.window->Btn_Next, Qt::LeftButton);
+    QVERIFY(rig.window->P_Options->isVisible());
+    // Cancel on the options page closes the window.
+    QTest::mouseClick(rig.window->Btn_Cancel, Qt::LeftButton);
+    QVERIFY(!rig.window->isVisible());
 
     // Reopened: the address page again, and a new ping is needed.
     rig.window->hide();
@@ -542,14 +596,14 @@ class BootTcpWindowTest : public QObject {
     rig.shell.ctx.services.echo = &rig.echo;
     rig.window->hide();
     rig.reach_options_page();
-    rig.starter.result = {StartOutcome::Ended, 1, false};
+    rig.starter.result = {StartOutcome::Ended, 1, false, {}};
     QTest::mouseClick(rig.window->Btn_Update, Qt::LeftButton);
     QCOMPARE(rig.starter.starts.at(0).label,
-             QStringLiteral("Warten auf das Ende des Updaters (12 s von 150 s)"));
+             QStringLiteral("Warten auf das Ende des Updaters (12 s)"));
     QCOMPARE(rig.window->L_Update_Result->text(),
              QStringLiteral("Der Updater meldet einen Fehler: das Ger\u00e4t wurde nicht "
                             "aktualisiert."));
-    rig.starter.result = {StartOutcome::Missing};
+    rig.starter.result = {StartOutcome::Missing, -1, false, {}};
     QTest::mouseClick(rig.window->Btn_Update, Qt::LeftButton);
     QCOMPARE(rig.shell.prompter.errors().last(),
              QStringLiteral("Fehler! Programm nicht gefunden: ") + updater_program(rig.shell.ctx));
@@ -574,15 +628,25 @@ class BootTcpWindowTest : public QObject {
 
     rig.shell.ctx.services.echo = &rig.echo;
     rig.reach_options_page();
-    rig.starter.result = {StartOutcome::Ended, 0, false};
+    rig.starter.result = {StartOutcome::Ended, 0, false, {}};
     QTest::mouseClick(rig.window->Btn_Update, Qt::LeftButton);
     save_screenshot(rig.window, QStringLiteral("update_device_success"));
-    rig.starter.result = {StartOutcome::Ended, 1, false};
+    rig.starter.result = {StartOutcome::Ended, 1, false, {}};
     QTest::mouseClick(rig.window->Btn_Update, Qt::LeftButton);
     save_screenshot(rig.window, QStringLiteral("update_device_failed"));
-    rig.starter.result = {StartOutcome::TimedOut};
+    rig.starter.result = {StartOutcome::Ended, 1, false,
+                          QStringLiteral("no device answers at 127.0.0.1: neither its "
+                                         "application (port 10000) nor its boot loader (port 2008 "
+                                         "and 2007) replied within the time-outs")};
+    QTest::mouseClick(rig.window->Btn_Update, Qt::LeftButton);
+    save_screenshot(rig.window, QStringLiteral("update_device_failed_reason"));
+    rig.starter.result = {StartOutcome::TimedOut, -1, false, {}};
     QTest::mouseClick(rig.window->Btn_Update, Qt::LeftButton);
     save_screenshot(rig.window, QStringLiteral("update_device_still_running"));
+    // The updater ends later: its result replaces "still running".
+    rig.starter.late_end({StartOutcome::Ended, 0, false, {}});
+    QCOMPARE(rig.window->L_Update_Result->text(), rig.shell.ctx.text(1824));
+    save_screenshot(rig.window, QStringLiteral("update_device_late_success"));
   }
 
   // The real echo client on the loopback.

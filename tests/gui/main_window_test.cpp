@@ -254,12 +254,13 @@ class MainWindowTest : public QObject {
     QVERIFY(main.LL_Update->isHidden());
     QCOMPARE(main.Shape1->geometry(), QRect(10, 295, 674, 1));
 
-    // Compare with device and Report beside the last two steps.
+    // Compare with device and Report beside the last two steps, Live after Compare.
     QCOMPARE(main.Btn_Compare->geometry(), QRect(258, 244, 170, 36));
     QCOMPARE(main.Btn_Report->geometry(), QRect(258, 200, 170, 36));
+    QCOMPARE(main.Btn_Live->geometry(), QRect(436, 244, 170, 36));
     const QStringList shown = {"Btn_Info",    "Btn_Opz",     "Btn_Close",      "Btn_New",
                                "Btn_Open",    "Btn_Prm_Gen", "Btn_KNX_Access", "Btn_CreateBin",
-                               "Btn_Compare", "Btn_Report"};
+                               "Btn_Compare", "Btn_Report",  "Btn_Live"};
     for (QPushButton* button : main.findChildren<QPushButton*>(Qt::FindDirectChildrenOnly)) {
       QCOMPARE(!button->isHidden(), shown.contains(button->objectName()));
     }

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <csignal>
@@ -65,6 +66,7 @@ struct WaitWatcher {
           seen = true;
           modal = dialog->isModal();
           label = dialog->labelText();
+          busy = dialog->minimum() == 0 && dialog->maximum() == 0;
         }
       }
     });
@@ -73,6 +75,7 @@ struct WaitWatcher {
   QTimer timer;
   bool seen = false;
   bool modal = false;
+  bool busy = false;
   QString label;
 };
 
@@ -122,12 +125,15 @@ class StartProgramTest : public QObject {
     QTest::mouseClick(rig.window->Btn_Update, Qt::LeftButton);
 
     QCOMPARE(rig.window->last_start()->outcome, StartOutcome::TimedOut);
-    // A modal dialog said what it waited for and counted the seconds meanwhile.
+    // A modal dialog said what it waited for and counted the seconds meanwhile, with a busy
+    // indicator rather than a bar towards the limit.
     QVERIFY(watcher.seen);
     QVERIFY(watcher.modal);
+    QVERIFY(watcher.busy);
     QVERIFY2(watcher.label.startsWith(QStringLiteral("Waiting for the updater to finish (")),
              qPrintable(watcher.label));
-    QVERIFY2(watcher.label.endsWith(QStringLiteral(" s of 1 s)")), qPrintable(watcher.label));
+    QVERIFY2(watcher.label.endsWith(QStringLiteral(" s)")), qPrintable(watcher.label));
+    QVERIFY2(!watcher.label.contains(QStringLiteral(" of ")), qPrintable(watcher.label));
     QVERIFY(rig.shell.prompter.errors().isEmpty());
     // The window says that the updater still runs.
     QVERIFY(rig.window->L_Update_Result->isVisible());
@@ -215,6 +221,108 @@ class StartProgramTest : public QObject {
     rig.show();
     QVERIFY(!rig.window->L_Update_Result->isVisible());
     QCOMPARE(rig.window->size(), before);
+  }
+
+  // The wait gives up after its limit, the window is usable, and the updater's real result shows
+  // when it ends: in the window, or in a box when the window was closed meanwhile.
+  void anUpdaterThatOutlivesTheWaitShowsItsRealResult_data() {
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<bool>("close_window");
+    QTest::addColumn<QString>("said");
+    QTest::addColumn<bool>("success");
+    const QString failed = QStringLiteral(
+        "The updater reported a failure: the device was not updated.\n"
+        "The updater's last error: the gateway refused the write");
+    const QString fail_body = QStringLiteral(
+        "echo 'Ethernet_Update: error: the gateway refused the write' >&2\n"
+        "echo 'Ethernet_Update: Update failed.' >&2\nexit 1\n");
+    QTest::newRow("success, window open")
+        << "exit 0\n"
+        << false << "The updater reported success: the device is updated." << true;
+    QTest::newRow("failure with its reason, window open") << fail_body << false << failed << false;
+    QTest::newRow("failure, window closed: a box") << fail_body << true << failed << false;
+  }
+
+  void anUpdaterThatOutlivesTheWaitShowsItsRealResult() {
+    QFETCH(QString, body);
+    QFETCH(bool, close_window);
+    QFETCH(QString, said);
+    QFETCH(bool, success);
+    UpdateRig rig;
+    QProcessStarter starter(300);
+    rig.shell.ctx.services.process = &starter;
+    // Outlives the (shortened) wait, then ends by itself.
+    write_updater(rig, "sleep 1.5\n" + body.toStdString());
+    rig.reach_options_page();
+    QSignalSpy late(rig.window, &TFBootTCP::late_result_shown);
+    QTest::mouseClick(rig.window->Btn_Update, Qt::LeftButton);
+    QCOMPARE(rig.window->last_start()->outcome, StartOutcome::TimedOut);
+    QCOMPARE(rig.window->L_Update_Result->text(), rig.shell.ctx.text(1823));
+    // The window is usable meanwhile.
+    QVERIFY(rig.window->Btn_Back->isEnabled() && rig.window->Btn_Update->isEnabled());
+    if (close_window) rig.window->hide();
+    QVERIFY(late.wait(10000));
+    QCOMPARE(rig.window->last_start()->outcome, StartOutcome::Ended);
+    QVERIFY(starter.still_running().isEmpty());
+    if (close_window) {
+      QCOMPARE(rig.shell.prompter.errors(), QStringList{said});
+    } else {
+      QVERIFY(rig.shell.prompter.errors().isEmpty());
+      QCOMPARE(rig.window->L_Update_Result->text(), said);
+      QCOMPARE(rig.window->L_Update_Result->palette().color(QPalette::WindowText),
+               success ? TFBootTCP::kFoundColor : TFBootTCP::kNotFoundColor);
+      // The wrapped reason fits above the buttons.
+      QVERIFY(rig.window->L_Update_Result->geometry().bottom() + rig.window->P_Options->y() <=
+              rig.window->P_Button->y());
+      QVERIFY(rig.window->L_Update_Result->heightForWidth(rig.window->L_Update_Result->width()) <=
+              rig.window->L_Update_Result->height());
+    }
+  }
+
+  // Which lines of the updater's standard error name a failure's reason, and how they are kept.
+  void errorLinesOfTheUpdater_data() {
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QString>("kept");  // "-" none
+    QTest::newRow("marked with the program's name")
+        << QByteArray("Ethernet_Update: error: TFTP refused") << "TFTP refused";
+    QTest::newRow("marked without a name") << QByteArray("error: no answer") << "no answer";
+    QTest::newRow("an ordinary log line") << QByteArray("Ethernet_Update: Sending bank.bin") << "-";
+    QTest::newRow("the mark inside a sentence")
+        << QByteArray("Ethernet_Update: the last error: none") << "-";
+    QTest::newRow("control characters removed")
+        << QByteArray("Ethernet_Update: error: bad\x1b[31m text\r") << "bad[31m text";
+    QTest::newRow("a long line is cut")
+        << (QByteArray("error: ") + QByteArray(1000, 'x'))
+        << QString(kMaxErrorLine - 1, QLatin1Char('x')) + QChar(0x2026);
+  }
+
+  void errorLinesOfTheUpdater() {
+    QFETCH(QByteArray, line);
+    QFETCH(QString, kept);
+    const std::optional<QString> got = error_line_text(line);
+    if (kept == QStringLiteral("-")) {
+      QVERIFY2(!got, qPrintable(got.value_or(QString())));
+    } else {
+      QVERIFY(got);
+      QCOMPARE(*got, kept);
+    }
+  }
+
+  // The reason of a failure within the wait: the last marked line, not the log after it.
+  void aFailureNamesTheUpdatersLastError() {
+    UpdateRig rig;
+    QProcessStarter starter(60000);
+    rig.shell.ctx.services.process = &starter;
+    write_updater(rig,
+                  "echo 'Ethernet_Update: error: first problem' >&2\n"
+                  "printf 'Ethernet_Update: error: the device did not answer' >&2\n"
+                  "echo >&2\necho 'Ethernet_Update: Close this window.' >&2\nexit 1\n");
+    rig.reach_options_page();
+    QTest::mouseClick(rig.window->Btn_Update, Qt::LeftButton);
+    QCOMPARE(rig.window->last_start()->last_error, QStringLiteral("the device did not answer"));
+    QCOMPARE(rig.window->L_Update_Result->text(),
+             QStringLiteral("The updater reported a failure: the device was not updated.\n"
+                            "The updater's last error: the device did not answer"));
   }
 
   void brandBuildsStartTheirOwnUpdater() {

@@ -110,7 +110,8 @@ void UpdaterWindow::start() {
 }
 
 void UpdaterWindow::append_log(const QString& line, bool error) {
-  std::cerr << "Ethernet_Update: " << line.toStdString() << std::endl;
+  // An error line is marked, so that the configurator can name the reason of a failure.
+  std::cerr << "Ethernet_Update: " << (error ? "error: " : "") << line.toStdString() << std::endl;
   if (error) {
     M_Log->appendHtml("<span style=\"color:#c00000\">" + line.toHtmlEscaped() + "</span>");
   } else {

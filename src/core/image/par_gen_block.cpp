@@ -210,6 +210,18 @@ bool has_par_gen_reader(ProductType type) {
   return base >= 1 && base <= 4;
 }
 
+std::optional<std::string> configured_ip_address(const ParGenDocument& document, ProductType type) {
+  if (!document.exists || !has_par_gen_reader(type)) return std::nullopt;
+  ParGenRecord record;
+  Read_Par_Gen(record, document, type);
+  std::string text;
+  for (std::size_t i = 0; i < 4; ++i) {
+    if (i > 0) text += '.';
+    text += std::to_string(record.u8(f::Ip_Address + i));
+  }
+  return text;
+}
+
 void Read_Par_Gen(ParGenRecord& record, const ParGenDocument& document, ProductType type) {
   if (!has_par_gen_reader(type)) return;
   const ProductType base = base_type(type);

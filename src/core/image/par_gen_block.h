@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -121,6 +122,11 @@ void Read_Par_Gen(ParGenRecord& record, const ParGenDocument& document, ProductT
 
 // Whether Read_Par_Gen knows the product type.
 bool has_par_gen_reader(ProductType type);
+
+// The gateway's own IPv4 address as Set Communication sets it, in the form the general parameter
+// block stores it ("192.168.0.5"); nullopt when the document does not exist or the type has no
+// reader.
+std::optional<std::string> configured_ip_address(const ParGenDocument& document, ProductType type);
 
 // One decoded field of a record (for `orvendal-cli dump`).
 struct ParGenField {

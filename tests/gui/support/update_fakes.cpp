@@ -118,8 +118,9 @@ void HeldEchoClient::release(const EchoResult& result) {
 StartResult RecordingProcessStarter::start_and_wait(QWidget*, const QString& program,
                                                     const QStringList& arguments,
                                                     const QString& working_dir, bool,
-                                                    const WaitLabel& label) {
-  starts.push_back({program, arguments, working_dir, label ? label(12, 150) : QString()});
+                                                    const WaitLabel& label, const LateEnd& late) {
+  starts.push_back({program, arguments, working_dir, label ? label(12) : QString()});
+  late_end = late;
   return result;
 }
 

@@ -73,10 +73,12 @@ class RecordingProcessStarter : public ProcessStarter {
     QString label;  // the wait dialog's label after 12 s
   };
   StartResult start_and_wait(QWidget* parent, const QString& program, const QStringList& arguments,
-                             const QString& working_dir, bool hidden,
-                             const WaitLabel& label) override;
+                             const QString& working_dir, bool hidden, const WaitLabel& label,
+                             const LateEnd& late_end) override;
   std::vector<Start> starts;
-  StartResult result{StartOutcome::Ended, 0, false};
+  // The late_end of the last start.
+  LateEnd late_end;
+  StartResult result{StartOutcome::Ended, 0, false, {}};
 };
 
 // A shell of the product type with the scripted echo client, the fake clock and a recording
