@@ -39,7 +39,6 @@ QString byte_bit(int64_t bit) {
   return QString::fromStdString(area::byte_bit(bit));
 }
 
-
 }  // namespace
 
 DataAreaView::DataAreaView(QWidget* parent) : QWidget(parent) {
@@ -95,8 +94,7 @@ QFont DataAreaView::label_font() const {
 
 int DataAreaView::label_width() const {
   // The widest offset in the window's font.
-  return QFontMetrics(label_font()).horizontalAdvance(QString::number(std::max(bytes_ - 1, 0))) +
-         8;
+  return QFontMetrics(label_font()).horizontalAdvance(QString::number(std::max(bytes_ - 1, 0))) + 8;
 }
 
 int DataAreaView::line_height() const {
