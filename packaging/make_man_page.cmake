@@ -32,6 +32,8 @@ foreach(_n IN LISTS _names)
   string(STRIP "${_n}" _n)
   list(APPEND _commands "${_n}")
 endforeach()
+# A command the usage lists on two lines (update DIR, update --fleet) has one section.
+list(REMOVE_DUPLICATES _commands)
 if(NOT _commands)
   message(FATAL_ERROR "no commands in the usage of ${CLI}")
 endif()

@@ -155,13 +155,16 @@ std::string_view kind_word(ets::FileKind k) {
   return "knxproj";
 }
 
-// "added 1/2/3 "Hall ceiling on/off" row 5", "skipped 1/2/5 "Spare": <reason> (DPT 24)".
-std::string line_text(const ets::ImportLine& l) {
+// "added 1/2/3 "Hall ceiling on/off" row 5", "skipped 1/2/5 "Spare": <reason> (DPT 24)". The row
+// is named as the window's N column numbers it (`table` is the table after the import).
+std::string line_text(const ets::ImportLine& l, std::span<const knx::ObjectRow> table,
+                      const TextTable& texts) {
   std::string out(outcome_word(l.outcome));
   if (!l.address.empty()) out += " " + l.address;
   out += " \"" + ets::mnemonic_of(ets::GroupAddress{"", 0, l.name, -1, "", {}, false, 0}, false) +
          "\"";
-  if (l.outcome != ets::Outcome::Skipped && l.row > 0) out += " row " + std::to_string(l.row);
+  if (l.outcome != ets::Outcome::Skipped && l.row > 0)
+    out += " row " + knx::row_name(table, l.row, texts);
   if (const int text = ets::reason_text(l.reason); text > 0) {
     out += ": ";
     out += english_text(text);
@@ -352,7 +355,7 @@ int cmd_import_ets(const std::vector<std::string>& args, Io io) {
     io.out << j.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
   } else {
     for (const ets::ImportLine& l : merged.lines)
-      io.out << line_text(l) << "\n";
+      io.out << line_text(l, merged.table, texts) << "\n";
     io.out << merged.added << " added, " << merged.updated << " updated, " << merged.skipped
            << " skipped" << (dry_run ? " (dry run: nothing written)" : "") << "\n";
   }

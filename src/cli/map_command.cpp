@@ -27,8 +27,9 @@ constexpr std::string_view kUsage =
     "\n"
     "Loads the KNX objects (KNX_SetAccess.xml) and, for the Modbus master types, the read and\n"
     "write requests of the configuration folder DIR, and prints the data area they fill: one line\n"
-    "per enabled row with its table (knx, read, write), row number, first and last byte.bit and\n"
-    "mnemonic, ordered by place, then one line per finding:\n"
+    "per enabled row with its table (knx, read, write), row number (a KNX row's number is the\n"
+    "one the window's N column shows: enabled rows only are counted), first and last byte.bit\n"
+    "and mnemonic, ordered by place, then one line per finding:\n"
     "  Warning: partial overlap   two KNX objects whose ranges intersect but differ\n"
     "  Warning: double fill       two Modbus read requests whose ranges intersect\n"
     "  shared                     two KNX objects with the same range\n"
@@ -50,7 +51,7 @@ std::string json_text(const Json& value) {
 }
 
 Json row_json(const area::RowRef& ref) {
-  return Json{{"table", area::table_name(ref.table)}, {"row", ref.row}};
+  return Json{{"table", area::table_name(ref.table)}, {"row", ref.shown()}};
 }
 
 void print_json(std::ostream& out, const area::DataArea& a) {
@@ -60,7 +61,7 @@ void print_json(std::ostream& out, const area::DataArea& a) {
   Json items = Json::array();
   for (const area::Item& i : a.items) {
     items.push_back({{"table", area::table_name(i.ref.table)},
-                     {"row", i.ref.row},
+                     {"row", i.ref.shown()},
                      {"first_bit", i.bits.first},
                      {"last_bit", i.bits.last}});
   }
@@ -89,7 +90,7 @@ void print_text(std::ostream& out, const area::DataArea& a) {
       << std::setw(10) << "last"
       << "mnemonic\n";
   for (const area::Item* i : order) {
-    out << std::setw(6) << area::table_name(i->ref.table) << std::setw(6) << i->ref.row
+    out << std::setw(6) << area::table_name(i->ref.table) << std::setw(6) << i->ref.shown()
         << std::setw(10) << area::byte_bit(i->bits.first) << std::setw(10)
         << area::byte_bit(i->bits.last) << i->mnemonic << "\n";
   }

@@ -20,7 +20,10 @@ constexpr std::string_view kUsage =
     "\n"
     "Sends the ICMP echo of the Update Device window to ADDRESS, N times (default 4), one second\n"
     "apart, and prints one line per answer: \"reply from ADDRESS: 89 bytes in 0.4 ms\" or\n"
-    "\"no reply from ADDRESS within 400 ms\".\n"
+    "\"no reply from ADDRESS within 400 ms\". Where the system allows no ICMP socket, the "
+    "system's\n"
+    "ping program sends the echo: the line then says so, with the round-trip time that program\n"
+    "measured (\"reply from ADDRESS: 89 bytes in 0.045 ms (by the system's ping program)\").\n"
     "\n"
     "options:\n"
     "  --count N                echoes to send, 1 to 1000 (default 4)\n"
@@ -68,15 +71,23 @@ int cmd_ping(const std::vector<std::string>& args, Io io) {
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     switch (r.outcome) {
       case EchoOutcome::Found: {
+        // The ping program's own measure: the time of starting it is not the echo's.
         char took[32];
-        std::snprintf(took, sizeof took, "%.1f", ms);
-        io.out << "reply from " << address << ": " << r.bytes_received << " bytes in " << took
-               << " ms" << std::endl;
+        if (r.by_ping_program && r.program_round_trip_ms) {
+          std::snprintf(took, sizeof took, "%.3f", *r.program_round_trip_ms);
+        } else {
+          std::snprintf(took, sizeof took, "%.1f", ms);
+        }
+        io.out << "reply from " << address << ": " << r.bytes_received << " bytes";
+        if (!r.by_ping_program || r.program_round_trip_ms) io.out << " in " << took << " ms";
+        if (r.by_ping_program) io.out << " (by the system's ping program)";
+        io.out << std::endl;
         ++replies;
         break;
       }
       case EchoOutcome::NotFound:
-        io.out << "no reply from " << address << " within " << *timeout << " ms" << std::endl;
+        io.out << "no reply from " << address << " within " << *timeout << " ms"
+               << (r.by_ping_program ? " (by the system's ping program)" : "") << std::endl;
         break;
       default: {
         // The address or the system refuses the echo: sending again changes nothing.

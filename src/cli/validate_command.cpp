@@ -73,7 +73,8 @@ void report(Io io, const TextTable& texts, int caption, const std::vector<Error>
 template <class Row>
 void warn_rows_after_end(Io io, const TextTable& texts, int caption, std::span<const Row> rows,
                          const std::function<bool(const Row&)>& key_blank,
-                         const std::function<bool(const Row&)>& used, std::string_view list = {}) {
+                         const std::function<bool(const Row&)>& used, std::string_view list = {},
+                         const RowNamer& row_name = {}) {
   const auto gap = rows_after_end(
       static_cast<int>(rows.size()),
       [&](int r) { return key_blank(rows[static_cast<std::size_t>(r - 1)]); },
@@ -81,7 +82,7 @@ void warn_rows_after_end(Io io, const TextTable& texts, int caption, std::span<c
   if (!gap) return;
   io.out << texts.text(caption) << ": warning: ";
   if (!list.empty()) io.out << list << ": ";
-  io.out << rows_after_end_message(*gap, texts, false) << "\n";
+  io.out << rows_after_end_message(*gap, texts, false, row_name) << "\n";
 }
 
 bool blank(std::string_view text) {
@@ -163,7 +164,8 @@ int cmd_validate(const std::vector<std::string>& args, Io io) {
             }
           }
           return false;
-        });
+        },
+        {}, [&](int row) { return knx::row_name(table, row, texts); });
   }
 
   // The Modbus master windows.

@@ -60,12 +60,13 @@ TFAbout::TFAbout(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) 
 
   // Which folder holds the configurations and the settings: beside the program, or the user's
   // data folder when the program is installed.
-  L_Data_Folder = label("L_Data_Folder", QString(), 12, 150, 382);
+  L_Data_Folder = label("L_Data_Folder", QString(), 12, 146, 382);
   L_Data_Folder->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
   LbButton1 = make_button(this, "LbButton1", Glyph::Ok);
   LbButton1->setText(QStringLiteral("OK"));
-  LbButton1->setGeometry(306, 112, 88, 30);
+  // Under every line of text, the folder line included.
+  LbButton1->setGeometry(306, 172, 88, 30);
   connect(LbButton1, &QPushButton::clicked, this, &QDialog::accept);
   make_default_button(this, LbButton1);
 
@@ -102,7 +103,7 @@ void TFAbout::FormShow() {
   const int room = L_Data_Folder->width() - metrics.horizontalAdvance(text);
   L_Data_Folder->setText(text + metrics.elidedText(folder, Qt::ElideMiddle, room));
   L_Data_Folder->setToolTip(folder);
-  setFixedSize(406, 174);
+  setFixedSize(406, 212);
 }
 
 void TFAbout::Image2Click() {

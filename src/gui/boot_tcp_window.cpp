@@ -155,9 +155,9 @@ TFBootTCP::TFBootTCP(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(c
   Btn_Next->setGeometry(252, 6, 90, 29);
   // The options page: Back, Execute, Cancel.
   Btn_Back = make_button(P_Button, "Btn_Back", Glyph::Previous);
-  Btn_Back->setGeometry(8, 6, 64, 29);
+  Btn_Back->setGeometry(8, 6, 66, 29);
   Btn_Update = make_button(P_Button, "Btn_Update", Glyph::Update);
-  Btn_Update->setGeometry(76, 6, 198, 29);
+  Btn_Update->setGeometry(78, 6, 188, 29);
 
   connect(Btn_Ping, &QPushButton::clicked, this, &TFBootTCP::Btn_PingClick);
   connect(Btn_Next, &QPushButton::clicked, this, &TFBootTCP::Btn_NextClick);
@@ -272,7 +272,7 @@ void TFBootTCP::show_options_page() {
   Btn_Back->show();
   Btn_Update->show();
   Btn_Differences->show();
-  Btn_Cancel->setGeometry(278, 6, 64, 29);
+  Btn_Cancel->setGeometry(270, 6, 72, 29);
   Btn_Cancel->show();
   Btn_Update->setDefault(true);
   Btn_Update->setFocus();

@@ -26,6 +26,7 @@
 #include <atomic>
 #include <filesystem>
 #include <map>
+#include <set>
 
 #include "core/ets/import_datapoints.h"
 #include "core/formats/formats.h"
@@ -107,7 +108,7 @@ TFEtsImport::TFEtsImport(AppContext& ctx, ets::Addresses addresses,
 
   TV_Addresses = new QTreeWidget(this);
   TV_Addresses->setObjectName(QStringLiteral("TV_Addresses"));
-  TV_Addresses->setColumnCount(7);
+  TV_Addresses->setColumnCount(8);
   TV_Addresses->setUniformRowHeights(true);
   TV_Addresses->setAlternatingRowColors(true);
   body->addWidget(TV_Addresses, 3);
@@ -256,7 +257,7 @@ void TFEtsImport::build_tree() {
 void TFEtsImport::Set_Lang() {
   setWindowTitle(ctx_.text(1741));
   TV_Addresses->setHeaderLabels({ctx_.text(1752), ctx_.text(1751), ctx_.text(1753), ctx_.text(205),
-                                 ctx_.text(204), ctx_.text(203), ctx_.text(1754)});
+                                 ctx_.text(204), ctx_.text(203), ctx_.text(1754), ctx_.text(206)});
   findChild<QGroupBox*>(QStringLiteral("GB_Defaults"))->setTitle(ctx_.text(1864));
   const int label_texts[] = {1742, 194, 195, 1743, 1744, 1745, 1748, 1754};
   for (std::size_t i = 0; i < std::size(label_texts); ++i)
@@ -284,6 +285,15 @@ ets::ImportOptions TFEtsImport::options() const {
   return o;
 }
 
+void TFEtsImport::apply_options(const ets::ImportOptions& o) {
+  CB_APCI->setCurrentText(qs(o.apci));
+  CB_Priority->setCurrentText(qs(o.priority));
+  if (o.start_position) E_Start_Position->setValue(*o.start_position);
+  CB_With_Path->setChecked(o.with_path);
+  CB_Untyped->setCurrentIndex(o.untyped == ets::UntypedChoice::Disabled ? 1 : 0);
+  CB_Existing->setCurrentIndex(o.existing == ets::ExistingChoice::Update ? 1 : 0);
+}
+
 std::vector<bool> TFEtsImport::selected() const {
   std::vector<bool> out;
   out.reserve(items_.size());
@@ -300,11 +310,45 @@ void TFEtsImport::schedule_preview() {
 
 void TFEtsImport::refresh_preview() {
   preview_pending_ = false;
-  preview_ = ets::merge_into_table(table_, data_, options(), max_num_byte_, selected());
+  const ets::ImportOptions chosen = options();
+  if (last_options_ &&
+      (last_options_->untyped != chosen.untyped || last_options_->existing != chosen.existing ||
+       last_options_->start_position != chosen.start_position)) {
+    // Other choices skip other addresses: those unticked for being skipped are ticked again.
+    const QSignalBlocker block(TV_Addresses);
+    for (const auto& [i, reason] : skipped_at_first_)
+      items_[i]->setCheckState(ColName, Qt::Checked);
+    skipped_at_first_.clear();
+    untick_skipped_ = true;
+  }
+  last_options_ = chosen;
+  preview_ = ets::merge_into_table(table_, data_, chosen, max_num_byte_, selected());
   const QSignalBlocker block(TV_Addresses);
+  const bool first = untick_skipped_;
+  untick_skipped_ = false;
+  int widest_finding = 0;
+  std::set<QString> findings_seen;
   for (std::size_t i = 0; i < items_.size() && i < preview_.lines.size(); ++i) {
-    const ets::ImportLine& line = preview_.lines[i];
+    ets::ImportLine& line = preview_.lines[i];
     QTreeWidgetItem* item = items_[i];
+    // An address unticked because it would be skipped keeps saying why (here and in the summary).
+    if (line.reason == ets::Reason::NotSelected) {
+      if (const auto at_first = skipped_at_first_.find(i); at_first != skipped_at_first_.end())
+        line.reason = at_first->second;
+    }
+    // What the first preview skips starts unticked: the ticks show what will be imported.
+    if (first && line.outcome == ets::Outcome::Skipped && line.reason != ets::Reason::NotSelected) {
+      skipped_at_first_[i] = line.reason;
+      item->setCheckState(ColName, Qt::Unchecked);
+    }
+    QString mnemonic;
+    if (line.outcome != ets::Outcome::Skipped && line.row > 0) {
+      mnemonic = qs(preview_.table[static_cast<std::size_t>(line.row - 1)].mnemonic);
+    } else if (i < data_.addresses.size()) {
+      mnemonic = qs(ets::mnemonic_of(data_.addresses[i], chosen.with_path));
+    }
+    item->setText(ColMnemonic, mnemonic);
+    item->setToolTip(ColMnemonic, mnemonic);
     QString length;
     QString bit_mode;
     QString position;
@@ -317,13 +361,19 @@ void TFEtsImport::refresh_preview() {
     item->setText(ColLength, length);
     item->setText(ColBitMode, bit_mode);
     item->setText(ColPosition, position);
+    const ets::Reason why = line.reason;
     QString finding = ctx_.text(ets::outcome_text(line.outcome));
-    if (const int reason = ets::reason_text(line.reason); reason > 0) {
+    if (const int reason = ets::reason_text(why); reason > 0) {
       finding += QStringLiteral(": ") + ctx_.text(reason);
     }
     item->setText(ColFinding, finding);
     item->setToolTip(ColFinding, finding);
-    const bool warn = line.reason != ets::Reason::None && line.reason != ets::Reason::NotSelected;
+    // The column fits its findings: measured once per distinct text, not per row.
+    if (findings_seen.insert(finding).second) {
+      widest_finding =
+          std::max(widest_finding, TV_Addresses->fontMetrics().horizontalAdvance(finding));
+    }
+    const bool warn = why != ets::Reason::None && why != ets::Reason::NotSelected;
     item->setForeground(ColFinding, warn ? QColor(0xA0, 0x40, 0x00) : palette().text().color());
   }
   L_Counts->setText(QStringLiteral("%1 %2, %3 %4, %5 %6")
@@ -340,8 +390,13 @@ void TFEtsImport::refresh_preview() {
     for (int c = ColAddress; c <= ColPosition; ++c)
       TV_Addresses->resizeColumnToContents(c);
     if (TV_Addresses->columnWidth(ColName) < 260) TV_Addresses->setColumnWidth(ColName, 260);
+    TV_Addresses->setColumnWidth(ColMnemonic, 220);
     columns_sized_ = true;
   }
+  if (TV_Addresses->columnWidth(ColFinding) < widest_finding + 16)
+    TV_Addresses->setColumnWidth(ColFinding, widest_finding + 16);
+  // The unticked addresses are left out of the merge from now on.
+  if (first && !skipped_at_first_.empty()) schedule_preview();
 }
 
 void TFEtsImport::Btn_ImportClick() {
@@ -355,6 +410,11 @@ void TFEtsImport::Btn_ImportClick() {
     return;
   }
   accept();
+}
+
+std::optional<ets::ImportOptions>& remembered_import_options() {
+  static std::optional<ets::ImportOptions> options;
+  return options;
 }
 
 QString import_summary(const AppContext& ctx, const ets::MergeResult& result) {
@@ -434,8 +494,11 @@ bool import_from_ets(QWidget* window, AppContext& ctx, AccessGrid* grid, int max
   }
 
   TFEtsImport dialog(ctx, std::move(read.data), grid_rows(grid), max_num_byte, window);
+  // The choices of the last import are offered again.
+  if (const auto& last = remembered_import_options()) dialog.apply_options(*last);
   const int answer = hooks.run_preview ? hooks.run_preview(dialog) : dialog.exec();
   if (answer != QDialog::Accepted) return false;
+  remembered_import_options() = dialog.options();
   const ets::MergeResult& result = dialog.preview();
   if (result.first_changed > 0) {
     AccessGridModel* model = grid->grid_model();

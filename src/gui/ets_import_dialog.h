@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QString>
 #include <functional>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -41,6 +42,8 @@ class TFEtsImport : public QDialog {
   void Set_Lang();
   // The defaults and choices as the controls hold them.
   ets::ImportOptions options() const;
+  // Sets the controls to `options` (all but the Source Address, which is the gateway's own).
+  void apply_options(const ets::ImportOptions& options);
   // Which addresses are checked, in the order of the file.
   std::vector<bool> selected() const;
   // The merge with the current options and checks (what Import applies).
@@ -65,7 +68,17 @@ class TFEtsImport : public QDialog {
   QPushButton* Btn_Cancel = nullptr;
 
   // Tree columns.
-  enum Column { ColName, ColAddress, ColType, ColLength, ColBitMode, ColPosition, ColFinding };
+  // ColMnemonic: the Mnemonic the object gets (the range path before the name when asked).
+  enum Column {
+    ColName,
+    ColAddress,
+    ColType,
+    ColLength,
+    ColBitMode,
+    ColPosition,
+    ColFinding,
+    ColMnemonic
+  };
 
  private:
   void build_tree();
@@ -81,6 +94,11 @@ class TFEtsImport : public QDialog {
   ets::MergeResult preview_;
   bool preview_pending_ = false;
   bool columns_sized_ = false;
+  // The addresses a preview with every address ticked skipped (unticked then), with its reason;
+  // a change of the choices that decide skipping ticks them again and looks anew.
+  std::map<std::size_t, ets::Reason> skipped_at_first_;
+  bool untick_skipped_ = true;
+  std::optional<ets::ImportOptions> last_options_;
   QLabel* labels_[8] = {};
 };
 
@@ -97,6 +115,10 @@ struct EtsImportHooks {
 // nothing imported).
 bool import_from_ets(QWidget* window, AppContext& ctx, AccessGrid* grid, int max_num_byte,
                      const EtsImportHooks& hooks);
+
+// The choices of the last import from ETS in this run (offered again at the next one); none
+// before the first. A KNX row typed by hand takes these defaults too.
+std::optional<ets::ImportOptions>& remembered_import_options();
 
 // The summary's text: text 1863, the counts, and per reason how many.
 QString import_summary(const AppContext& ctx, const ets::MergeResult& result);

@@ -3,12 +3,16 @@
 #include <QAction>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QShowEvent>
 #include <QStyle>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
 
+#include "core/ets/typed_row.h"
+#include "core/formats/formats.h"
 #include "core/grid/row_commands.h"
 #include "core/text/window_captions.h"
 #include "gui/file_error_text.h"
@@ -18,6 +22,7 @@
 #include "gui/widgets/access_grid.h"
 #include "gui/widgets/default_button.h"
 #include "gui/widgets/grid_window_frame.h"
+#include "gui/window_title.h"
 
 namespace orv::gui {
 
@@ -87,6 +92,10 @@ void TFKNXAccess::FormCreate() {
   model->set_choices(knx::ColFormat, to_list(knx::kFormatChoices));
   model->set_choices(knx::ColBitMode, to_list(knx::kBitModeChoices));
   model->set_choices(knx::ColPosition, {});
+  // The mnemonic names the row wherever the table is scrolled; a long imported path shows its
+  // start and its end.
+  model->set_row_tooltip_column(knx::ColMnemonic);
+  ACG_KNX_in_Write->setTextElideMode(Qt::ElideMiddle);
   ACG_KNX_in_Write->table().reset({{knx::ColEnable, "Y"}});
 
   // Room for the widest content of each column; the titles may widen them further.
@@ -116,11 +125,21 @@ void TFKNXAccess::FormCreate() {
       140,                                          // Mnemonic
   });
 
+  // The check follows the edits after a pause, not at each key.
+  check_timer_ = new QTimer(this);
+  check_timer_->setObjectName(QStringLiteral("check_timer"));
+  check_timer_->setSingleShot(true);
+  check_timer_->setInterval(kCheckPauseMs);
+  connect(check_timer_, &QTimer::timeout, this, [this] { refresh_check(); });
   connect(model, &AccessGridModel::cells_edited, this,
-          [this](int, int, int first_column, int last_column) {
+          [this](int first_row, int last_row, int first_column, int last_column) {
             if (first_column <= knx::ColEnable && knx::ColEnable <= last_column) {
               CompileRowNumber();
             }
+            if (first_row == last_row && first_column == last_column) {
+              give_typed_row_defaults(first_row, first_column);
+            }
+            check_timer_->start();
           });
   connect_grid_window_buttons(this);
   Btn_ImportEts = new QPushButton(P_Button);
@@ -137,6 +156,10 @@ void TFKNXAccess::FormCreate() {
   static_cast<QBoxLayout*>(P_Button->layout())->insertWidget(6, Btn_Live);
   connect(Btn_Live, &QPushButton::clicked, this, &TFKNXAccess::Btn_LiveClick);
   connect_grid_messages(this, ctx_, ACG_KNX_in_Write);
+  // Every message names a row as the N column numbers it: enabled rows only are counted.
+  ACG_KNX_in_Write->row_name = [this](int row) {
+    return knx::row_name(object_rows(), row, ctx_.texts);
+  };
   add_row_commands(this, ACG_KNX_in_Write);
   connect(Btn_AssignPositions, &QPushButton::clicked, this, &TFKNXAccess::Btn_AssignPositionsClick);
   connect(Btn_ExportCsv, &QPushButton::clicked, this, &TFKNXAccess::Btn_ExportCsvClick);
@@ -145,7 +168,8 @@ void TFKNXAccess::FormCreate() {
                                                  [this] { Btn_AssignPositionsClick(); });
   assign_action_->setObjectName(QStringLiteral("assign_positions"));
   choose_file = [this](QWidget* over, const QString& caption, bool save) {
-    return choose_csv_file(over, caption, save, ctx_.text(1848));
+    return choose_csv_file(over, caption, save, ctx_.text(1848),
+                           export_file_name(ctx_, area::Table::Knx));
   };
   link_grid_and_view(ACG_KNX_in_Write, DataArea_View, [this] { refresh_data_area(); });
   make_default_button(this, Btn_OK);
@@ -176,6 +200,7 @@ void TFKNXAccess::showEvent(QShowEvent* event) {
 }
 
 void TFKNXAccess::FormShow() {
+  setWindowTitle(window_title(ctx_, ctx_.text(caption_text::kKnxAccess)));
   AccessTable& table = ACG_KNX_in_Write->table();
   table.reset({{knx::ColEnable, "Y"}});
 
@@ -210,6 +235,8 @@ void TFKNXAccess::FormShow() {
   ACG_KNX_in_Write->grid_model()->set_unmodified();
   LB_Errors->clear();
   LB_Errors->hide();
+  check_timer_->stop();
+  refresh_check();
   if (load.error) load_messages_.error(QString::fromStdString(load.error->message));
   const std::string dropped = knx::not_loaded_message(load, ctx_.texts);
   if (!dropped.empty()) load_messages_.error(QString::fromStdString(dropped));
@@ -311,17 +338,65 @@ void TFKNXAccess::Btn_PasteRowClick() {
   paste_grid_row(this, ctx_, ACG_KNX_in_Write, Do_Copy_In_Write);
 }
 
+void TFKNXAccess::give_typed_row_defaults(int row, int column) {
+  if (column <= knx::ColEnable) return;
+  AccessTable& table = ACG_KNX_in_Write->table();
+  if (!table.valid_row(row) || trim(table.cell(row, column)).empty()) return;
+  knx::ObjectRow object;
+  for (int c = 0; c < kColumnCount; ++c)
+    object.cell(c) = table.cell(row, c);
+  // Only the row's first value: a row that held something keeps what it held.
+  if (!ets::blank_but(object, column, column)) return;
+  const std::vector<int> filled =
+      ets::fill_typed_row(object, remembered_import_options().value_or(ets::ImportOptions{}));
+  for (int c : filled)
+    table.set_cell(row, c, object.cell(c));
+  if (!filled.empty()) ACG_KNX_in_Write->grid_model()->table_changed();
+}
+
 void TFKNXAccess::Btn_CheckClick() {
-  const std::vector<Error> errors = knx::Controllo_dati(
-      object_rows(), setup_, ctx_.decimal_separator, ctx_.texts, CheckMode::Every);
+  check_timer_->stop();
+  refresh_check(true);
+}
+
+void TFKNXAccess::refresh_check(bool show_list) {
+  // Not while a cell is being typed: repainting the marks would give its editor the cell's old
+  // text back. The check comes once the editor has closed.
+  if (!show_list && ACG_KNX_in_Write->editing()) {
+    check_timer_->start();
+    return;
+  }
+  const std::vector<knx::ObjectRow> rows = object_rows();
+  const std::vector<Error> errors =
+      knx::Controllo_dati(rows, setup_, ctx_.decimal_separator, ctx_.texts, CheckMode::Every);
+  AccessGridModel* model = ACG_KNX_in_Write->grid_model();
+  AccessGridModel::CellMarks marks;
+  for (const Error& e : errors)
+    marks.emplace(std::pair{e.row, knx::rule_column(e.text)}, QString::fromStdString(e.message));
+  model->set_marks(std::move(marks));
+  if (!show_list && !LB_Errors->isVisible()) return;
+
   std::vector<CheckEntry> entries;
   for (const Error& e : errors) {
     const int column = knx::rule_column(e.text);
-    entries.push_back({0, e.row, column,
-                       ACG_KNX_in_Write->grid_model()->header(column) + QStringLiteral(": ") +
-                           QString::fromStdString(e.message)});
+    entries.push_back(
+        {0, e.row, column,
+         model->header(column) + QStringLiteral(": ") + QString::fromStdString(e.message)});
   }
+  // What OK asks about after the check: overlapping objects, rows after the end of the table.
+  refresh_data_area();
+  for (const area::Finding& f : area_.findings) {
+    if (f.warning()) entries.push_back({0, f.a.row, knx::ColPosition, finding_line(ctx_, f, 236)});
+  }
+  if (const auto gap = rows_after_end(ACG_KNX_in_Write->table(), knx::ColSourceAddress)) {
+    entries.push_back({0, gap->end, knx::ColSourceAddress,
+                       QString::fromStdString(rows_after_end_message(*gap, ctx_.texts, false,
+                                                                     ACG_KNX_in_Write->row_name))});
+  }
+  // The list keeps its place while it follows the edits.
+  const int scrolled = LB_Errors->verticalScrollBar()->value();
   show_check_entries(*this, ctx_, entries);
+  LB_Errors->verticalScrollBar()->setValue(scrolled);
 }
 
 void TFKNXAccess::Btn_LiveClick() {
@@ -400,8 +475,8 @@ void TFKNXAccess::Btn_AssignPositionsClick() {
 }
 
 void TFKNXAccess::Btn_ExportCsvClick() {
-  export_grid_csv(this, ctx_, ACG_KNX_in_Write, area::Table::Knx, ModbusMaster::Rtu,
-                  choose_file(this, Btn_ExportCsv->text(), true));
+  export_csv_rows(this, ctx_, csv::knx_text_rows(object_rows()), area::Table::Knx,
+                  ModbusMaster::Rtu, choose_file(this, Btn_ExportCsv->text(), true));
 }
 
 void TFKNXAccess::Btn_ImportCsvClick() {
@@ -410,7 +485,7 @@ void TFKNXAccess::Btn_ImportCsvClick() {
 }
 
 void TFKNXAccess::Set_Lang() {
-  setWindowTitle(ctx_.text(caption_text::kKnxAccess));
+  setWindowTitle(window_title(ctx_, ctx_.text(caption_text::kKnxAccess)));
   L_SW_Desc->setText(ctx_.text(169));
   Btn_OK->setText(ctx_.text(170));
   Btn_Cancel->setText(ctx_.text(171));

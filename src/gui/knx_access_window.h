@@ -22,6 +22,7 @@
 
 class QAction;
 class QLabel;
+class QTimer;
 
 namespace orv::gui {
 
@@ -57,8 +58,14 @@ class TFKNXAccess : public QDialog,
   void Btn_InsRowClick();
   void Btn_CopyRowClick();
   void Btn_PasteRowClick();
-  // Check (F7): every failing row in LB_Errors, the table unchanged.
+  // Check (F7): every failing row in LB_Errors, and the data area's warnings that OK asks about
+  // (overlaps, rows after an empty Source Add), the table unchanged. Once shown, the list follows
+  // the edits after a short pause (kCheckPauseMs), as the marks of the failing cells do.
   void Btn_CheckClick();
+  static constexpr int kCheckPauseMs = 300;
+  // The check now: the failing cells marked in the grid, LB_Errors refilled when it is shown
+  // (or `show_list`).
+  void refresh_check(bool show_list = false);
   // "Import from ETS…": file, password, preview; the import is one step to undo.
   void Btn_ImportEtsClick();
   // "Live": the saved objects on the gateway and the bus (a window of its own).
@@ -102,6 +109,9 @@ class TFKNXAccess : public QDialog,
 
  private:
   void apply_setup();
+  // A row that received its first value (in `column`): its empty list, flag and size cells take
+  // the import's defaults (the last import's choices in this run).
+  void give_typed_row_defaults(int row, int column);
   Prompter& prompter() const;
 
   AppContext& ctx_;
@@ -116,6 +126,7 @@ class TFKNXAccess : public QDialog,
   std::filesystem::file_time_type datapoints_stamp_;
   bool datapoints_read_ = false;
   QAction* assign_action_ = nullptr;
+  QTimer* check_timer_ = nullptr;
 };
 
 }  // namespace orv::gui

@@ -21,6 +21,7 @@
 #include "gui/soft_options_dialog.h"
 #include "gui/version_check.h"
 #include "gui/widgets/clickable_label.h"
+#include "gui/window_title.h"
 #include "report/pdf_report.h"
 
 namespace orv::gui {
@@ -175,7 +176,6 @@ void TFOrvendaleFirmWare::FormCreate() {
   enable_update_timer(ctx_.settings.update_timer_enabled());
   // 6. Product identity.
   const ProductInfo& info = product(ctx_.product_type);
-  setWindowTitle(QString::fromStdString(main_title(ctx_.product_type)));
   L_SW_Code->setText(QString::fromUtf8(info.sw_code));
   L_SW_Desc->setText(QString::fromUtf8(info.sw_desc));
   // 7. Texts of the remembered language.
@@ -498,6 +498,8 @@ void TFOrvendaleFirmWare::L_ArvelonClick() {
 }
 
 void TFOrvendaleFirmWare::show_configuration_box() {
+  // The title names the configuration, without the product title's closing blank.
+  setWindowTitle(window_title(ctx_, QString::fromStdString(main_title(ctx_.product_type))));
   if (ctx_.has_configuration()) {
     L_Name_Conf->setText(ctx_.text(11));
     L_Name_Conf_L2->setText(QString::fromStdString(ctx_.settings.Conf_Name));

@@ -16,6 +16,7 @@
 #include "gui/widgets/access_grid.h"
 #include "gui/widgets/default_button.h"
 #include "gui/widgets/grid_window_frame.h"
+#include "gui/window_title.h"
 
 namespace orv::gui {
 
@@ -105,7 +106,9 @@ ModbusAccessWindow::ModbusAccessWindow(AppContext& ctx, ModbusMaster master,
   }
   connect(PageControl1, &QTabWidget::currentChanged, this, [this] { refresh_data_area(); });
   choose_file = [this](QWidget* over, const QString& caption, bool save) {
-    return choose_csv_file(over, caption, save, ctx_.text(1848));
+    const area::Table table =
+        active_table() == GridTable::Write ? area::Table::Write : area::Table::Read;
+    return choose_csv_file(over, caption, save, ctx_.text(1848), export_file_name(ctx_, table));
   };
   make_default_button(this, Btn_OK);
   // Subclasses finish FormCreate (Set_Lang, size) in their constructors.
@@ -196,6 +199,7 @@ void ModbusAccessWindow::load_table(AccessGrid* grid, ModbusList list,
 }
 
 void ModbusAccessWindow::FormShow() {
+  setWindowTitle(window_title(ctx_, ctx_.text(texts_.caption)));
   PageControl1->setCurrentIndex(0);
   NByte_IN = kModbusDataAreaBytes;
   NByte_OUT = kModbusDataAreaBytes;
@@ -372,8 +376,10 @@ void ModbusAccessWindow::Btn_AssignPositionsClick() {
 void ModbusAccessWindow::Btn_ExportCsvClick() {
   const area::Table table =
       active_table() == GridTable::Write ? area::Table::Write : area::Table::Read;
-  export_grid_csv(this, ctx_, active_grid(), table, master_,
-                  choose_file(this, Btn_ExportCsv->text(), true));
+  const ModbusList list = table == area::Table::Write ? ModbusList::Write : ModbusList::Read;
+  export_csv_rows(this, ctx_,
+                  csv::modbus_text_rows(table_requests(active_grid(), list), master_, list), table,
+                  master_, choose_file(this, Btn_ExportCsv->text(), true));
 }
 
 void ModbusAccessWindow::Btn_ImportCsvClick() {
@@ -435,7 +441,7 @@ void ModbusAccessWindow::go_to_cell(int page, int row, int column) {
 }
 
 void ModbusAccessWindow::Set_Lang() {
-  setWindowTitle(ctx_.text(texts_.caption));
+  setWindowTitle(window_title(ctx_, ctx_.text(texts_.caption)));
   L_SW_Desc->setText(ctx_.text(texts_.desc));
   Btn_OK->setText(ctx_.text(texts_.ok));
   Btn_Cancel->setText(ctx_.text(texts_.cancel));

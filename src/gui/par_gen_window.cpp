@@ -25,6 +25,7 @@
 #include "gui/widgets/document_text_input.h"
 #include "gui/widgets/grid_window_frame.h"
 #include "gui/widgets/octet_keys.h"
+#include "gui/window_title.h"
 
 namespace orv::gui {
 namespace {
@@ -634,7 +635,7 @@ void TFParGen::Btn_GB_Expande(QPushButton* sender) {
 
 void TFParGen::Set_Lang() {
   const auto t = [this](int n) { return ctx_.text(n); };
-  setWindowTitle(t(caption_text::kSetCommunication));
+  setWindowTitle(window_title(ctx_, t(caption_text::kSetCommunication)));
   L_SW_Desc->setText(t(91));
   Btn_OK->setText(t(92));
   Btn_Cancel->setText(t(93));
@@ -711,6 +712,7 @@ void TFParGen::FormActivate() {
 }
 
 void TFParGen::FormShow() {
+  setWindowTitle(window_title(ctx_, ctx_.text(caption_text::kSetCommunication)));
   // 1. The document, or the defaults when it is missing or cannot be read.
   ParGenLoad loaded = load_par_gen_window(ctx_.files.par_gen, ctx_.product_type);
   loaded_ = std::move(loaded.values);

@@ -8,6 +8,7 @@
 
 #include "core/text/text_table.h"
 #include "gui/app_context.h"
+#include "gui/look.h"
 
 namespace orv::gui {
 namespace {
@@ -18,6 +19,19 @@ constexpr int kInformationTitle = 12;
 constexpr int kOkButton = 28;
 constexpr int kYesButton = 1837;
 constexpr int kNoButton = 1838;
+
+// The picture of a box of `kind`, of the program's own set (resources/icons/).
+QString message_picture(MessageBoxPrompter::Kind kind) {
+  switch (kind) {
+    case MessageBoxPrompter::Kind::Error:
+      return QStringLiteral(":/icons/error.svg");
+    case MessageBoxPrompter::Kind::Question:
+      return QStringLiteral(":/icons/question.svg");
+    case MessageBoxPrompter::Kind::Information:
+      break;
+  }
+  return QStringLiteral(":/icons/info.svg");
+}
 
 }  // namespace
 
@@ -37,6 +51,10 @@ std::unique_ptr<QMessageBox> MessageBoxPrompter::make_box(Kind kind, QWidget* pa
   const QMessageBox::StandardButtons buttons =
       kind == Kind::Question ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok;
   auto box = std::make_unique<QMessageBox>(icon, caption, text, buttons, parent);
+  // The picture from the program's own set, as on its buttons and in Find, not the style's.
+  const qreal ratio = parent != nullptr ? parent->devicePixelRatioF() : 1.0;
+  box->setIconPixmap(picture(message_picture(kind), 40, 40, ratio));
+  box->setProperty("orv_kind", static_cast<int>(kind));
   // The buttons speak the program's language too, not the toolkit's.
   if (kind == Kind::Question) {
     box->button(QMessageBox::Yes)->setText(text_of(kYesButton));

@@ -204,7 +204,9 @@ TEST(ImportEtsCommand, ProtectedProjects) {
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.out,
             "added 1/2/3 \"Hall\" row 1 (DPT 1.001)\n"
-            "added 1/2/4 \"Lock\" row 2: a Data Secure address: imported disabled (the gateway "
+            // A disabled row has no N: it is named after the enabled row before it.
+            "added 1/2/4 \"Lock\" row (the disabled row after 1): a Data Secure address: "
+            "imported disabled (the gateway "
             "cannot read secured telegrams) (DPT 1.001)\n"
             "2 added, 0 updated, 0 skipped\n");
   const auto rows = f.rows();

@@ -82,6 +82,36 @@ TEST(MapCommand, TableOfRangesAndFindingsOneLineEach) {
             "shared: knx row 3 and knx row 4 use the same 0.3..0.3\n");
 }
 
+// A disabled row before them: the KNX rows are named as the window's N column numbers them, in
+// the table, the findings, the JSON and validate's messages alike.
+TEST(MapCommand, KnxRowsAreNamedByTheirNNumber) {
+  TempDir dir;
+  knx::ObjectRow off = object("100", "No", "1", "Spare");
+  off.enable = "N";
+  knx::ObjectRow bad = object("5", "No", "1", "Status");
+  bad.length = "15";
+  const fs::path folder =
+      folder_with(dir, {off, object("4", "No", "2", "Value"), object("5", "No", "1", "Status")});
+  const auto r = cli({"map", folder.string()});
+  EXPECT_EQ(r.out,
+            "area knx: 1439 bytes\n"
+            "table row   first     last      mnemonic\n"
+            "knx   1     4.0       5.7       Value\n"
+            "knx   2     5.0       5.7       Status\n"
+            "Warning: partial overlap: knx row 1 and knx row 2 both use 5.0..5.7\n");
+  const auto j = nlohmann::json::parse(cli({"map", folder.string(), "--json"}).out);
+  EXPECT_EQ(j["findings"][0]["a"]["row"], 1);
+  EXPECT_EQ(j["findings"][0]["b"]["row"], 2);
+
+  const fs::path refused = folder_with(dir, {off, object("4", "No", "2", "Value"), bad});
+  const auto v = cli({"validate", refused.string()});
+  EXPECT_EQ(v.code, 1);
+  EXPECT_NE(v.out.find("KNX Set Access: Error row 2!! [KNX in Write] Length must be between 1 "
+                       "and 14\n"),
+            std::string::npos)
+      << v.out;
+}
+
 TEST(MapCommand, JsonNamesAreasItemsAndFindings) {
   TempDir dir;
   const ModbusAccess modbus{

@@ -22,7 +22,13 @@ class AboutDialogTest : public QObject {
     TFAbout* about = shell.windows->FAbout;
     about->show();
     QCOMPARE(about->windowTitle(), QStringLiteral("About..."));
-    QCOMPARE(about->size(), QSize(406, 174));
+    QCOMPARE(about->size(), QSize(406, 212));
+    // Every line of text stands above the OK button, within the window.
+    for (QLabel* line : about->findChildren<QLabel*>()) {
+      if (line->isHidden()) continue;
+      QVERIFY2(line->geometry().bottom() < about->LbButton1->y(), qPrintable(line->objectName()));
+    }
+    QVERIFY(about->rect().contains(about->LbButton1->geometry()));
     // The line names the folder; a long path is shortened in its middle, the tool tip holds it
     // whole.
     QVERIFY(

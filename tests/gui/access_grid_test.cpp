@@ -4,12 +4,15 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <memory>
 
+#include "gui/look.h"
 #include "gui/widgets/access_grid.h"
 
 using namespace orv;
@@ -197,6 +200,54 @@ class AccessGridTest : public QObject {
     combo->hidePopup();
     QTRY_VERIFY(!grid->editing());
     QCOMPARE(cell(3, kPick), std::string("Urgent"));
+  }
+
+  // Alt+Down opens the list, the arrows move in it, Enter stores the choice: the keyboard alone
+  // chooses, in a pick list and in a list with free typing.
+  void the_keyboard_chooses_in_an_open_list_data() {
+    QTest::addColumn<int>("column");
+    QTest::addColumn<int>("downs");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("pick list") << kPick << 1 << "Urgent";  // the list opens on its first item
+    QTest::newRow("list with free typing") << kFree << 2 << "Write";
+  }
+
+  void the_keyboard_chooses_in_an_open_list() {
+    QFETCH(int, column);
+    QFETCH(int, downs);
+    QFETCH(QString, expected);
+    grid->set_current_cell(2, column);
+    QTest::keyClick(grid.get(), Qt::Key_Down, Qt::AltModifier);
+    QVERIFY(grid->editing());
+    auto* combo = grid->findChild<QComboBox*>();
+    QVERIFY(combo != nullptr);
+    QTRY_VERIFY(combo->view()->isVisible());
+    for (int i = 0; i < downs; ++i)
+      QTest::keyClick(combo->view(), Qt::Key_Down);
+    QTest::keyClick(combo->view(), Qt::Key_Return);
+    QTRY_VERIFY(!grid->editing());
+    QCOMPARE(QString::fromStdString(cell(2, column)), expected);
+  }
+
+  // Find asks in a dialog that carries the program's own picture, as its buttons and message
+  // boxes do.
+  void find_asks_with_the_programs_own_picture() {
+    QImage seen;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+      if (dialog == nullptr) return;
+      poll.stop();
+      seen = dialog->windowIcon().pixmap(16, 16).toImage();
+      dialog->reject();
+    });
+    poll.start();
+    QVERIFY(!grid->find());
+    QVERIFY(!seen.isNull());
+    QCOMPARE(
+        seen,
+        picture_icon(QString::fromLatin1(AccessGrid::kFindPicture), 16).pixmap(16, 16).toImage());
   }
 
   void a_pick_list_keeps_a_text_it_does_not_offer() {

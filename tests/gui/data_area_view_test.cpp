@@ -2,10 +2,14 @@
 // selects a row, Assign positions packs and stops, OK asks about overlaps, and the CSV buttons.
 #include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QPushButton>
+#include <QSplitter>
 #include <QTabWidget>
 #include <QTest>
 #include <QUndoStack>
+#include <QWheelEvent>
 #include <filesystem>
 #include <memory>
 
@@ -122,8 +126,9 @@ class DataAreaViewTest : public QObject {
     put(2, object(2, "1", "3", "2"));
     const QString tip = view()->tooltip_at(view()->point_of_bit(8 + 4));
     QCOMPARE(tip, QStringLiteral("KNX row 2\nMnemonic: object 2\nAddresses: 1.1.2 \u2192 1/2/2\n"
-                                 "Bytes: 1.3 to 1.4"));
-    QCOMPARE(view()->tooltip_at(view()->point_of_bit(8 + 6)), QStringLiteral("Free 1.6"));
+                                 "Place: byte 1, bits 3\u20134"));
+    QCOMPARE(view()->tooltip_at(view()->point_of_bit(8 + 6)),
+             QStringLiteral("Free: byte 1, bit 6"));
 
     QTest::mouseClick(view(), Qt::LeftButton, {}, view()->point_of_bit(8 + 3));
     QCOMPARE(selected_grid_rows(grid()), std::vector<int>{2});
@@ -197,10 +202,9 @@ class DataAreaViewTest : public QObject {
     window->Btn_OKClick();
     QCOMPARE(env->prompter.questions(),
              QStringList{QStringLiteral("The data area has warnings:\n"
-                                        "Partial overlap: KNX row 1 and KNX row 3, bytes 2.0 to "
-                                        "3.7\n"
-                                        "Partial overlap: KNX row 3 and KNX row 4, bytes 2.0 to "
-                                        "3.7\n\nSave anyway?")});
+                                        "Partial overlap: KNX row 1 and KNX row 3, bytes 2\u20133\n"
+                                        "Partial overlap: KNX row 3 and KNX row 4, bytes 2\u20133\n"
+                                        "\nSave anyway?")});
     QVERIFY(window->isVisible());
     QVERIFY(!std::filesystem::exists(env->ctx.files.knx_access));
     QCOMPARE(grid()->current_row(), 1);
@@ -235,6 +239,9 @@ class DataAreaViewTest : public QObject {
     };
     QTest::mouseClick(window->Btn_ExportCsv, Qt::LeftButton);
     QCOMPARE(asked, QStringLiteral("Export CSV"));
+    // Where it wrote is said.
+    QCOMPARE(env->prompter.informations().value(0),
+             QStringLiteral("The table was written to ") + QDir::toNativeSeparators(file));
     const auto bytes = read_file(file.toStdString());
     QVERIFY(bytes.ok());
     QVERIFY(
@@ -252,7 +259,7 @@ class DataAreaViewTest : public QObject {
                                "Source_Address;Position;Bit_Mode;Length;Mnemonic\n"
                                "2.2.2;7;No;1;imported\n"));
     QTest::mouseClick(window->Btn_ImportCsv, Qt::LeftButton);
-    QCOMPARE(env->prompter.informations(), QStringList{QStringLiteral("Rows imported: 1")});
+    QCOMPARE(env->prompter.informations().last(), QStringLiteral("Rows imported: 1"));
     QCOMPARE(cell(1, knx::ColSourceAddress), std::string("2.2.2"));
     QCOMPARE(cell(1, knx::ColPriority), std::string("Normal"));
     QCOMPARE(cell(2, knx::ColSourceAddress), std::string());
@@ -315,6 +322,80 @@ class DataAreaViewTest : public QObject {
     QCOMPARE(w.DataArea_View->ranges().at(0).bits, (area::BitRange{800, 815}));
     QVERIFY(w.DataArea_View->hatched().empty());
     w.close();
+  }
+
+  // The name Export CSV proposes: "<configuration>-<table>.csv".
+  void export_proposes_the_configuration_and_the_table() {
+    QCOMPARE(QFileInfo(export_file_name(env->ctx, area::Table::Knx)).fileName(),
+             QStringLiteral("knx.csv"));
+    env->ctx.settings.Conf_Name = "Plant A";
+    QCOMPARE(QFileInfo(export_file_name(env->ctx, area::Table::Knx)).fileName(),
+             QStringLiteral("Plant A-knx.csv"));
+    QCOMPARE(QFileInfo(export_file_name(env->ctx, area::Table::Write)).fileName(),
+             QStringLiteral("Plant A-write.csv"));
+    QVERIFY(QFileInfo(export_file_name(env->ctx, area::Table::Knx)).isAbsolute());
+  }
+
+  // Places in words, never "1.0 to 1.7".
+  void places_are_named_in_words_data() {
+    QTest::addColumn<qint64>("first");
+    QTest::addColumn<qint64>("last");
+    QTest::addColumn<QString>("words");
+    QTest::newRow("one byte") << qint64(96) << qint64(103) << "byte 12";
+    QTest::newRow("bytes") << qint64(32) << qint64(47) << "bytes 4\u20135";
+    QTest::newRow("bits of a byte") << qint64(96) << qint64(99) << "byte 12, bits 0\u20133";
+    QTest::newRow("one bit") << qint64(14) << qint64(14) << "byte 1, bit 6";
+    QTest::newRow("bits over two bytes")
+        << qint64(35) << qint64(42) << "byte 4, bit 3 to byte 5, bit 2";
+  }
+
+  void places_are_named_in_words() {
+    QFETCH(qint64, first);
+    QFETCH(qint64, last);
+    QFETCH(QString, words);
+    QCOMPARE(range_words(env->ctx, area::BitRange{first, last}), words);
+  }
+
+  // A bit is a few pixels wide at every size, every byte framed over the fills, the labels in the
+  // window's font; Ctrl+wheel zooms and Fit fills the pane; neighbours differ in colour.
+  void the_view_is_readable_at_every_size() {
+    show();
+    put(1, object(1, "0", "No", "4"));
+    put(2, object(2, "4", "0", "1"));
+    put(3, object(3, "4", "1", "1"));
+    DataAreaView* v = view();
+    QVERIFY(v->byte_width() / 8 >= 3);
+    QCOMPARE(v->label_font().pointSizeF(), window->font().pointSizeF());
+    // The byte boundary inside row 1's four bytes is drawn over its fill.
+    const QImage picture = v->grab().toImage();
+    const QPoint inside = v->point_of_bit(12);
+    const QColor fill = picture.pixelColor(inside);
+    int other = 0;  // pixels of another colour between the middles of bytes 0 and 1
+    for (int x = v->point_of_bit(4).x(); x <= inside.x(); ++x)
+      other += picture.pixelColor(x, inside.y()) != fill ? 1 : 0;
+    QVERIFY(other >= 1);
+    // Neighbouring ranges take different colours of the palette.
+    QVERIFY(v->colour_of(0) != v->colour_of(1));
+    QVERIFY(v->colour_of(1) != v->colour_of(2));
+    for (int rank = 0; rank < 6; ++rank)
+      QVERIFY(DataAreaView::range_colour(rank) != DataAreaView::range_colour(rank + 1));
+
+    const int before = v->byte_width();
+    QWheelEvent wheel(QPointF(10, 10), v->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, 120),
+                      Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(v, &wheel);
+    QVERIFY(v->byte_width() > before);
+    QCOMPARE(v->width(), v->sizeHint().width());
+    v->set_zoom(100);
+    QCOMPARE(v->byte_width(), DataAreaView::kByteWidth * DataAreaView::kMaxZoom);
+    v->set_zoom(0.1);
+    QCOMPARE(v->byte_width(), DataAreaView::kByteWidth);
+    window->resize(1800, 560);
+    // The user widens the pane, then fits the view to it.
+    window->findChild<QSplitter*>(QStringLiteral("SP_Data_Area"))->setSizes({400, 1300});
+    QTest::mouseClick(window->Btn_Fit_Area, Qt::LeftButton);
+    QVERIFY(v->byte_width() > DataAreaView::kByteWidth);
+    QVERIFY(v->width() <= v->parentWidget()->width() + 1);
   }
 
   void screenshot_of_an_overlap() {

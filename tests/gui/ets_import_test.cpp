@@ -75,6 +75,7 @@ class EtsImportTest : public QObject {
 
  private slots:
   void init() {
+    remembered_import_options().reset();  // each test starts as the first import of a run
     env = std::make_unique<GridContext>(4);
     window = std::make_unique<TFKNXAccess>(env->ctx);
     window->show();
@@ -171,6 +172,51 @@ class EtsImportTest : public QObject {
     const auto saved = knx::load_document(env->ctx.files.knx_access);
     QCOMPARE(saved.rows.size(), std::size_t(5));
     QCOMPARE(saved.rows[3].destination_address, std::string("1/2/6"));
+  }
+
+  // The preview shows what each address becomes: skipped ones start unticked (and say why), the
+  // Mnemonic column follows "Range path in the mnemonic", the findings fit their column, and the
+  // choices are offered again at the next import.
+  void the_preview_shows_what_each_address_becomes() {
+    use_file(write(env->dir, "ga.csv", kCsv));
+    window->ets_import_hooks.run_preview = [&](TFEtsImport& d) {
+      [&] {
+        QTreeWidgetItem* untyped = d.address_item(4);  // 1/2/7, no datapoint type
+        QTRY_COMPARE(untyped->checkState(TFEtsImport::ColName), Qt::Unchecked);
+        QVERIFY(untyped->text(TFEtsImport::ColFinding).contains("no datapoint type"));
+        QCOMPARE(d.address_item(0)->checkState(TFEtsImport::ColName), Qt::Checked);
+        QCOMPARE(d.address_item(0)->text(TFEtsImport::ColMnemonic),
+                 QStringLiteral("Hall ceiling on/off"));
+        QCOMPARE(d.TV_Addresses->headerItem()->text(TFEtsImport::ColMnemonic),
+                 QStringLiteral("Mnemonic"));
+        const QFontMetrics metrics = d.TV_Addresses->fontMetrics();
+        QVERIFY(d.TV_Addresses->columnWidth(TFEtsImport::ColFinding) >=
+                metrics.horizontalAdvance(untyped->text(TFEtsImport::ColFinding)));
+        d.CB_With_Path->setChecked(true);
+        QTRY_COMPARE(d.address_item(0)->text(TFEtsImport::ColMnemonic),
+                     QStringLiteral("Lighting/Ground floor/Hall ceiling on/off"));
+        // A choice that decides skipping looks anew: untyped ones imported disabled are ticked.
+        d.CB_Untyped->setCurrentIndex(1);
+        QTRY_COMPARE(untyped->checkState(TFEtsImport::ColName), Qt::Checked);
+        d.CB_APCI->setCurrentText(QStringLiteral("Read"));
+      }();
+      QTest::mouseClick(d.Btn_Import, Qt::LeftButton);
+      return d.result();
+    };
+    window->Btn_ImportEtsClick();
+    QCOMPARE(cell(5, knx::ColDestinationAddress), std::string("1/2/7"));
+    QCOMPARE(cell(5, knx::ColEnable), std::string("N"));  // untyped: imported disabled
+    QCOMPARE(cell(1, knx::ColApci), std::string("Read"));
+
+    // The next import offers the same choices.
+    bool offered = false;
+    window->ets_import_hooks.run_preview = [&](TFEtsImport& d) {
+      offered = d.CB_With_Path->isChecked() && d.CB_Untyped->currentIndex() == 1 &&
+                d.CB_APCI->currentText() == QStringLiteral("Read");
+      return int(QDialog::Rejected);
+    };
+    window->Btn_ImportEtsClick();
+    QVERIFY(offered);
   }
 
   void reimport_skips_what_is_in_the_table() {

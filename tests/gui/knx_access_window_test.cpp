@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QColor>
 #include <QItemSelection>
 #include <QLabel>
 #include <QListWidget>
@@ -16,6 +17,7 @@
 #include <optional>
 #include <sstream>
 
+#include "core/ets/knx_import.h"
 #include "core/knx/knx_access.h"
 #include "core/util/atomic_write.h"
 #include "gui/knx_access_window.h"
@@ -432,9 +434,10 @@ class KnxAccessWindowTest : public QObject {
     env->prompter.answer(true);
     click(window->Btn_OK);
     QVERIFY(env->prompter.errors().isEmpty());
-    QCOMPARE(env->prompter.questions(),
-             QStringList{QStringLiteral(
-                 "Rows 3 to 4 follow an empty row and will not be saved. Save anyway?")});
+    QCOMPARE(
+        env->prompter.questions(),
+        QStringList{QStringLiteral("Rows 3 to (the disabled row after 3) follow an empty row and "
+                                   "will not be saved. Save anyway?")});
     QCOMPARE(window->result(), int(QDialog::Accepted));
     QVERIFY(!window->isVisible());
     const knx::LoadResult saved = knx::load_document(env->ctx.files.knx_access);
@@ -766,6 +769,156 @@ class KnxAccessWindowTest : public QObject {
     QTest::mouseClick(window->LB_Errors->viewport(), Qt::LeftButton, {}, second.center());
     QCOMPARE(grid()->current_row(), 5);
     QCOMPARE(grid()->currentIndex().column(), int(knx::ColDestinationAddress));
+    QVERIFY(env->prompter.errors().isEmpty());
+  }
+
+  // Once a row is disabled, every message names a row by the number its N column shows: the error
+  // box, the check list, a refused paste, the Delete Row question, the data area's warnings; a
+  // disabled row is "the disabled row after N".
+  void every_message_names_a_row_by_its_n_number() {
+    activate();
+    fill_rows(6);
+    set_cell(2, knx::ColEnable, "N");
+    window->CompileRowNumber();
+    set_cell(4, knx::ColLength, "15");
+    set_cell(6, knx::ColPosition, "3");  // row 6 (N 5) overlaps row 3 (N 2)
+    set_cell(6, knx::ColLength, "2");
+    grid()->grid_model()->table_changed();
+    QCOMPARE(cell(4, 0), std::string("3"));
+
+    click(window->Btn_OK);
+    QCOMPARE(env->prompter.errors().value(0),
+             QStringLiteral("Error row 3!! [KNX in Write] Length must be between 1 and 14"));
+    QCOMPARE(grid()->current_row(), 4);
+
+    click(window->Btn_Check);
+    QVERIFY(window->LB_Errors->item(0)->text().contains(QStringLiteral("Error row 3!!")));
+
+    // The paste refusal names the row of the N column.
+    QApplication::clipboard()->setText(QStringLiteral("Low\tNone\nnormal\tSwap 64"));
+    grid()->set_current_cell(3, knx::ColPriority);
+    paste();
+    QCOMPARE(env->prompter.errors().last(),
+             QStringLiteral("Nothing was pasted. Row 3, column Format: \"Swap 64\" is not one of "
+                            "the values of the list."));
+    QApplication::clipboard()->setText(QStringLiteral("Swap 64"));
+    grid()->set_current_cell(2, knx::ColFormat);
+    paste();
+    QCOMPARE(env->prompter.errors().last(),
+             QStringLiteral("Nothing was pasted. Row (the disabled row after 1), column Format: "
+                            "\"Swap 64\" is not one of the values of the list."));
+
+    // The Delete Row question.
+    env->prompter.answers = {false, false};
+    grid()->set_current_cell(5, 2);
+    click(window->Btn_DelRow);
+    grid()->set_current_cell(2, 2);
+    click(window->Btn_DelRow);
+    QCOMPARE(env->prompter.questions(),
+             QStringList({QStringLiteral("Are you sure to delete the Row number 4"),
+                          QStringLiteral("Are you sure to delete the Row number (the disabled row "
+                                         "after 1)")}));
+
+    // The data area's warnings on OK.
+    set_cell(4, knx::ColLength, "1");
+    grid()->grid_model()->table_changed();
+    window->refresh_data_area();
+    QVERIFY(!window->data_area().findings.empty());
+    QCOMPARE(window->data_area().findings.front().a.shown(), 2);
+    QCOMPARE(window->data_area().findings.front().b->shown(), 5);
+  }
+
+  // A row typed by hand: its first value brings the import's defaults into its empty list, flag
+  // and size cells (the last import's choices, when there was one); one step to undo.
+  void a_typed_row_takes_the_import_defaults() {
+    activate();
+    type_cell(1, knx::ColDestinationAddress, QStringLiteral("1/2/3"));
+    QCOMPARE(cell(1, knx::ColApci), std::string("Write"));
+    QCOMPARE(cell(1, knx::ColPriority), std::string("Low"));
+    QCOMPARE(cell(1, knx::ColFormat), std::string("None"));
+    QCOMPARE(cell(1, knx::ColBitMode), std::string("No"));
+    QCOMPARE(cell(1, knx::ColLength), std::string("1"));
+    QCOMPARE(cell(1, knx::ColOnChange), std::string("Y"));
+    QCOMPARE(cell(1, knx::ColExtended), std::string("N"));
+    QCOMPARE(cell(1, knx::ColSourceAddress), std::string());
+    // A second value leaves the row as it is.
+    set_cell(1, knx::ColBitMode, "");
+    type_cell(1, knx::ColMnemonic, QStringLiteral("Hall"));
+    QCOMPARE(cell(1, knx::ColBitMode), std::string());
+    // The first value and its defaults are one step.
+    grid()->undo();
+    grid()->undo();
+    QCOMPARE(cell(1, knx::ColApci), std::string());
+    QCOMPARE(cell(1, knx::ColDestinationAddress), std::string());
+
+    ets::ImportOptions chosen;
+    chosen.apci = "Read";
+    chosen.priority = "Urgent";
+    remembered_import_options() = chosen;
+    type_cell(2, knx::ColSourceAddress, QStringLiteral("1.1.9"));
+    QCOMPARE(cell(2, knx::ColApci), std::string("Read"));
+    QCOMPARE(cell(2, knx::ColPriority), std::string("Urgent"));
+    remembered_import_options().reset();
+  }
+
+  // The mnemonic stays in sight while the table is scrolled sideways: every cell of the row
+  // names it in its tooltip; a long path is shortened in its middle.
+  void the_mnemonic_names_the_row_in_every_cell() {
+    window->show();
+    fill_rows(2);
+    const QAbstractItemModel* model = grid()->model();
+    QCOMPARE(model->data(model->index(1, knx::ColPosition), Qt::ToolTipRole).toString(),
+             QStringLiteral("Mnemonic: object 2"));
+    QCOMPARE(model->data(model->index(1, 0), Qt::ToolTipRole).toString(),
+             QStringLiteral("Mnemonic: object 2"));
+    QVERIFY(!model->data(model->index(3, knx::ColPosition), Qt::ToolTipRole).isValid());
+    QCOMPARE(grid()->textElideMode(), Qt::ElideMiddle);
+  }
+
+  // The check list follows the edits after a pause, lists what OK will ask about (overlaps, rows
+  // after an empty Source Add), and the failing cells are marked in the grid with their message.
+  void the_check_list_and_the_cell_marks_follow_the_edits() {
+    activate();
+    fill_rows(4);
+    AccessGridModel* model = grid()->grid_model();
+    const auto background = [&](int row, int column) {
+      return model->data(model->index(row - 1, column), Qt::BackgroundRole);
+    };
+    const auto tooltip = [&](int row, int column) {
+      return model->data(model->index(row - 1, column), Qt::ToolTipRole).toString();
+    };
+    click(window->Btn_Check);
+    QCOMPARE(window->LB_Errors->count(), 1);
+    QCOMPARE(window->LB_Errors->item(0)->text(), env->ctx.text(1885));
+
+    // Typing a bad length: the list and the mark follow once the typing pauses.
+    model->edit_cell(2, knx::ColLength, QStringLiteral("15"));
+    QCOMPARE(window->LB_Errors->item(0)->text(), env->ctx.text(1885));  // not at each key
+    QTRY_VERIFY_WITH_TIMEOUT(
+        window->LB_Errors->item(0)->text().contains(QStringLiteral("Error row 2")), 2000);
+    QCOMPARE(background(2, knx::ColLength).value<QColor>(), AccessGridModel::kMarkColour);
+    QCOMPARE(tooltip(2, knx::ColLength),
+             QStringLiteral("Error row 2!! [KNX in Write] Length must be between 1 and 14"));
+    QVERIFY(!background(2, knx::ColPosition).isValid());
+    QVERIFY(!background(3, knx::ColLength).isValid());
+
+    // An overlap and rows after an empty Source Add: the questions of OK, each selecting its row.
+    model->edit_cell(2, knx::ColLength, QStringLiteral("2"));  // row 2 now covers bytes 2 and 3
+    model->edit_cell(4, knx::ColSourceAddress, QString());
+    model->edit_cell(5, knx::ColSourceAddress, QStringLiteral("1.1.5"));
+    QTRY_COMPARE_WITH_TIMEOUT(window->LB_Errors->count(), 2, 2000);
+    QVERIFY(!background(2, knx::ColLength).isValid());
+    QVERIFY2(window->LB_Errors->item(0)->text().contains(QStringLiteral("row 2")),
+             qPrintable(window->LB_Errors->item(0)->text()));
+    QCOMPARE(window->LB_Errors->item(1)->text(),
+             QStringLiteral("Rows 5 to 5 follow an empty row and will not be saved."));
+    const QRect second = window->LB_Errors->visualItemRect(window->LB_Errors->item(1));
+    QTest::mouseClick(window->LB_Errors->viewport(), Qt::LeftButton, {}, second.center());
+    QCOMPARE(grid()->current_row(), 4);
+    QCOMPARE(grid()->currentIndex().column(), int(knx::ColSourceAddress));
+    const QRect first = window->LB_Errors->visualItemRect(window->LB_Errors->item(0));
+    QTest::mouseClick(window->LB_Errors->viewport(), Qt::LeftButton, {}, first.center());
+    QCOMPARE(grid()->current_row(), 2);
     QVERIFY(env->prompter.errors().isEmpty());
   }
 

@@ -13,6 +13,7 @@
 #include <iterator>
 
 #include "core/settings/settings.h"
+#include "gui/knx_access_window.h"
 #include "gui/main_window.h"
 #include "gui/new_project_dialog.h"
 #include "gui/soft_options_dialog.h"
@@ -96,6 +97,14 @@ class MainWindowTest : public QObject {
     QVERIFY(fs::is_directory(shell.projects() / "Plant A" / "bin"));
     QCOMPARE(main.L_Name_Conf->text(), QStringLiteral("Opened Configuration of the Converter : "));
     QCOMPARE(main.L_Name_Conf_L2->text(), QStringLiteral("Plant A"));
+    // The titles name the configuration: the main window's and each window's it opens.
+    QCOMPARE(
+        main.windowTitle(),
+        QStringLiteral("Arvelon - Configurator CFG-K04 - Modbus TCP Slave / KNX \u2014 Plant A"));
+    shell.windows->FKNXAccess->show();
+    QCOMPARE(shell.windows->FKNXAccess->windowTitle(),
+             QStringLiteral("KNX Set Access \u2014 Plant A"));
+    shell.windows->FKNXAccess->hide();
     QCOMPARE(shell.ctx.files.par_gen, shell.projects() / "Plant A" / "ParGen.xml");
     QCOMPARE(shell.ctx.files.knx_access, shell.projects() / "Plant A" / "KNX_SetAccess.xml");
 
@@ -216,7 +225,7 @@ class MainWindowTest : public QObject {
     shell.start();
     TFOrvendaleFirmWare& main = shell.main();
     QCOMPARE(main.windowTitle(),
-             QStringLiteral("Arvelon - Configurator CFG-K04 - Modbus TCP Slave / KNX "));
+             QStringLiteral("Arvelon - Configurator CFG-K04 - Modbus TCP Slave / KNX"));
     QCOMPARE(main.size(), QSize(694, 396));
     QCOMPARE(main.minimumSize(), main.maximumSize());
     QCOMPARE(main.L_SW_Code->text(), QStringLiteral("CFG-K04"));
@@ -272,15 +281,15 @@ class MainWindowTest : public QObject {
     QTest::addColumn<bool>("set_access");
     QTest::addColumn<QString>("title");
     QTest::newRow("type 1 Modbus RTU master")
-        << 1 << 5 << true << "Arvelon - Configurator CFG-K01 - Modbus Master / KNX ";
+        << 1 << 5 << true << "Arvelon - Configurator CFG-K01 - Modbus Master / KNX";
     QTest::newRow("type 2 Modbus RTU slave")
-        << 2 << 4 << false << "Arvelon - Configurator CFG-K02 - Modbus Slave / KNX ";
+        << 2 << 4 << false << "Arvelon - Configurator CFG-K02 - Modbus Slave / KNX";
     QTest::newRow("type 3 Modbus TCP master")
-        << 3 << 5 << true << "Arvelon - Configurator CFG-K03 - Modbus TCP Master / KNX ";
+        << 3 << 5 << true << "Arvelon - Configurator CFG-K03 - Modbus TCP Master / KNX";
     QTest::newRow("type 1001 brand twin of 1")
-        << 1001 << 5 << true << "Quorvan - Configurator TS-GW-01 - Modbus Master / KNX ";
+        << 1001 << 5 << true << "Quorvan - Configurator TS-GW-01 - Modbus Master / KNX";
     QTest::newRow("type 1003 brand twin of 3")
-        << 1003 << 5 << true << "Quorvan - Configurator TS-GW-03 - Modbus Master / KNX ";
+        << 1003 << 5 << true << "Quorvan - Configurator TS-GW-03 - Modbus Master / KNX";
   }
 
   void layoutOfTheOtherTypes() {

@@ -175,7 +175,8 @@ class ParGenWindowTest : public QObject {
     QCOMPARE(s.w->values(), ParGenValues(4));
 
     // Captions from the text table.
-    QCOMPARE(s.w->windowTitle(), QStringLiteral("Set Communication"));
+    // The title names the configuration it edits.
+    QCOMPARE(s.w->windowTitle(), QStringLiteral("Set Communication \u2014 Plant"));
     QCOMPARE(s.w->L_SW_Code->text(), QStringLiteral("CFG-K04"));
     QCOMPARE(s.w->L_SW_Desc->text(), QStringLiteral("Set Communication Setting"));
     QCOMPARE(s.w->GB_KNX->title(), QStringLiteral(" KNX "));
@@ -1086,7 +1087,7 @@ class ParGenWindowTest : public QObject {
       QVERIFY(s.shell.copy_shipped_language("Italiano.lng"));
       QVERIFY(s.shell.ctx.texts.Read_Language_File(s.shell.language() / "Italiano.lng"));
       s.shell.main().Change_Language();
-      QCOMPARE(s.w->windowTitle(), s.text(90));
+      QCOMPARE(s.w->windowTitle(), s.text(90) + QStringLiteral(" \u2014 Plant"));
       QCOMPARE(s.w->Btn_Cancel->text(), s.text(93));
       QVERIFY(s.open());
       save_screenshot(s.w, QStringLiteral("par_gen_type%1_italiano").arg(type));

@@ -15,6 +15,7 @@
 #include "core/text/text_table.h"
 #include "gui/app_context.h"
 #include "gui/boot_tcp_window.h"
+#include "gui/look.h"
 #include "gui/services.h"
 #include "support/fakes.h"
 #include "support/update_fakes.h"
@@ -31,7 +32,8 @@ struct SeenBox {
   QString title;
   QString text;
   QWidget* parent = nullptr;
-  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  int kind = -1;  // the prompter's kind of box
+  bool own_picture = false;
 };
 
 // Waits for the next modal message box, notes it and presses `button` in it.
@@ -43,7 +45,8 @@ void answer_next_box(SeenBox& seen, QMessageBox::StandardButton button) {
     if (box == nullptr) return;
     timer->stop();
     timer->deleteLater();
-    seen = {box->windowTitle(), box->text(), box->parentWidget(), box->icon()};
+    seen = {box->windowTitle(), box->text(), box->parentWidget(), box->property("orv_kind").toInt(),
+            !box->iconPixmap().isNull()};
     box->button(button)->click();
   });
   timer->start();
@@ -96,9 +99,12 @@ class ServicesTest : public QObject {
     } else {
       QCOMPARE(box->button(QMessageBox::Ok)->text(), QString::fromStdString(texts.text(28)));
     }
-    QCOMPARE(box->icon(), static_cast<Kind>(kind) == Kind::Error ? QMessageBox::Critical
-                          : question                             ? QMessageBox::Question
-                                                                 : QMessageBox::Information);
+    // The picture comes from the program's own set (as the buttons' and Find's), one per kind.
+    QCOMPARE(box->property("orv_kind").toInt(), kind);
+    const QString own = static_cast<Kind>(kind) == Kind::Error ? QStringLiteral(":/icons/error.svg")
+                        : question ? QStringLiteral(":/icons/question.svg")
+                                   : QStringLiteral(":/icons/info.svg");
+    QCOMPARE(box->iconPixmap().toImage(), picture(own, 40, 40).toImage());
   }
 
   void aLanguageChosenLaterChangesTheTitles() {
@@ -136,7 +142,8 @@ class ServicesTest : public QObject {
     rig.window->Btn_NextClick();
     QCOMPARE(seen.text, rig.shell.ctx.text(72));
     QCOMPARE(seen.title, QStringLiteral("Errore"));
-    QCOMPARE(seen.icon, QMessageBox::Critical);
+    QCOMPARE(seen.kind, int(Kind::Error));
+    QVERIFY(seen.own_picture);
     QCOMPARE(seen.parent, static_cast<QWidget*>(rig.window));
     QVERIFY(rig.shell.prompter.boxes.empty());
   }

@@ -306,7 +306,8 @@ class UpdateRoadTest : public QObject {
 
     QVERIFY2(shell.prompter.errors().isEmpty(), qPrintable(shell.prompter.errors().join('\n')));
     QVERIFY(seen.window_shown);
-    QCOMPARE(seen.prefill, (QStringList{"192", "168", "2", "205"}));
+    // No address used before: the gateway's own address from Set Communication is offered.
+    QCOMPARE(seen.prefill, (QStringList{"10", "4", "7", "33"}));
     // Only the gateway's address was pinged: never the prefilled one.
     QVERIFY(!echo.hosts.isEmpty());
     for (const QString& host : echo.hosts)

@@ -14,8 +14,11 @@ cmp -s <(gzip -dc "$ORV_PACKAGING/man/orvendal-cli.1.gz") "$page" ||
 
 commands=$("$cli" --help | awk '/^commands:/ {on = 1; next} on && /^$/ {exit} on {print $1}')
 [ -n "$commands" ] || fail "no commands in orvendal-cli --help"
+commands=$(printf '%s\n' $commands | awk '!seen[$0]++')
 for c in $commands; do
   grep -qx "\.SS $c" "$page" || fail "the page has no section for the command $c"
+  # Each command once, also where the usage lists it on two lines.
+  [ "$(grep -cx "\.SS $c" "$page")" = 1 ] || fail "the page prints the command $c more than once"
   # The command's section: from its .SS line to the next.
   section=$(awk -v c="$c" '$0 == ".SS " c {on = 1; next} on && /^\.S[SH] / {exit} on' "$page")
   for option in $("$cli" "$c" --help | grep -oE -- '(^|[ [,])--[a-z][a-z-]*' | tr -d ' [,' |

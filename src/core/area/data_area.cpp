@@ -17,14 +17,16 @@ BitRange range_at(int64_t position, int64_t first_bit, int64_t bit_count) {
 
 void add_knx_items(const Sources& s, std::vector<Item>& out) {
   int row = 0;
+  int shown = 0;  // the N column's number
   for (const knx::ObjectRow& o : s.knx) {
     ++row;
     if (knx::ends_table(o)) break;
     if (!knx::is_enabled(o)) continue;
+    ++shown;
     const std::optional<knx::ObjectPlace> place = knx::object_place(o);
     if (!place) continue;
     const knx::ObjectSpan span = place->span();
-    out.push_back({{Table::Knx, row},
+    out.push_back({{Table::Knx, row, shown},
                    range_at(place->position, span.first_bit, span.bit_count),
                    place->bit_number >= 0,
                    o.mnemonic});
@@ -142,7 +144,7 @@ bool touches(const std::vector<BitRange>& sorted, const BitRange& r) {
 }
 
 std::string row_text(const RowRef& ref) {
-  return std::string(table_name(ref.table)) + " row " + std::to_string(ref.row);
+  return std::string(table_name(ref.table)) + " row " + std::to_string(ref.shown());
 }
 
 std::string range_text(const BitRange& r) {

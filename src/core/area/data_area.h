@@ -41,11 +41,15 @@ struct BitRange {
   bool operator==(const BitRange&) const = default;
 };
 
-// One row of a table (1-based, as the windows number them).
+// One row of a table: `row` is the grid row (1-based); `number` the number the table's N column
+// shows for it, which messages use (the KNX window numbers only its enabled rows; 0: `row`).
 struct RowRef {
   Table table = Table::Knx;
   int row = 0;
-  bool operator==(const RowRef&) const = default;
+  int number = 0;
+
+  int shown() const { return number > 0 ? number : row; }
+  bool operator==(const RowRef& o) const { return table == o.table && row == o.row; }
 };
 
 // An enabled row whose place could be read: its range, whether it is a bit-mode object or a bit

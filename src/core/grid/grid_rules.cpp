@@ -162,10 +162,18 @@ PastePlan plan_paste(const CellBlock& block, const PasteTarget& target,
   return plan;
 }
 
+namespace {
+
+std::string name_of_row(int row, const RowNamer& row_name) {
+  return row_name ? row_name(row) : std::to_string(row);
+}
+
+}  // namespace
+
 std::string paste_refusal_message(const PasteRefusal& refusal, std::string_view column_title,
-                                  const TextTable& texts) {
+                                  const TextTable& texts, const RowNamer& row_name) {
   if (refusal.row <= 0) return texts.text(refusal.text);
-  return texts.text(1872) + std::to_string(refusal.row) + texts.text(1873) +
+  return texts.text(1872) + name_of_row(refusal.row, row_name) + texts.text(1873) +
          std::string(column_title) + texts.text(1874) + refusal.value + texts.text(refusal.text);
 }
 
@@ -200,10 +208,10 @@ std::optional<RowsAfterEnd> rows_after_end(const AccessTable& table, int key_col
       });
 }
 
-std::string rows_after_end_message(const RowsAfterEnd& rows, const TextTable& texts,
-                                   bool question) {
-  std::string out = texts.text(kRowsAfterEndFirst) + std::to_string(rows.first) +
-                    texts.text(kRowsAfterEndTo) + std::to_string(rows.last) +
+std::string rows_after_end_message(const RowsAfterEnd& rows, const TextTable& texts, bool question,
+                                   const RowNamer& row_name) {
+  std::string out = texts.text(kRowsAfterEndFirst) + name_of_row(rows.first, row_name) +
+                    texts.text(kRowsAfterEndTo) + name_of_row(rows.last, row_name) +
                     texts.text(kRowsAfterEndLost);
   if (question) out += texts.text(kRowsAfterEndQuestion);
   return out;

@@ -101,10 +101,14 @@ struct PastePlan {
 PastePlan plan_paste(const CellBlock& block, const PasteTarget& target,
                      std::span<const ColumnRule> columns, int row_count);
 
+// How a table's messages name its row `row` (1-based); unset: the row number. The KNX table
+// names a row by its N number (knx::row_name).
+using RowNamer = std::function<std::string(int row)>;
+
 // The message of a refused paste, in the language of `texts`: "Nothing was pasted: ..." and,
-// for a cell, its row, the column's title and the value.
+// for a cell, its row (named by `row_name`), the column's title and the value.
 std::string paste_refusal_message(const PasteRefusal& refusal, std::string_view column_title,
-                                  const TextTable& texts);
+                                  const TextTable& texts, const RowNamer& row_name = {});
 
 // Rows that follow the end of a table and hold data: the saved part of a table ends at its first
 // row whose key cell is blank; rows after it are lost on saving. `first` and `last` are the first
@@ -125,7 +129,8 @@ std::optional<RowsAfterEnd> rows_after_end(int row_count, const std::function<bo
 std::optional<RowsAfterEnd> rows_after_end(const AccessTable& table, int key_column);
 
 // "Rows N to M follow an empty row and will not be saved." with " Save anyway?" when `question`.
-std::string rows_after_end_message(const RowsAfterEnd& rows, const TextTable& texts, bool question);
+std::string rows_after_end_message(const RowsAfterEnd& rows, const TextTable& texts, bool question,
+                                   const RowNamer& row_name = {});
 
 inline constexpr int kRowsAfterEndFirst = 1878;     // "Rows "
 inline constexpr int kRowsAfterEndTo = 1879;        // " to "

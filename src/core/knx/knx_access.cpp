@@ -225,6 +225,23 @@ std::vector<ObjectRow> window_table(std::vector<ObjectRow> loaded) {
   return loaded;
 }
 
+int shown_number(std::span<const ObjectRow> rows, int row) {
+  if (row < 1 || static_cast<std::size_t>(row) > rows.size()) return 0;
+  if (!is_enabled(rows[static_cast<std::size_t>(row - 1)])) return 0;
+  return static_cast<int>(std::count_if(rows.begin(), rows.begin() + row,
+                                        [](const ObjectRow& r) { return is_enabled(r); }));
+}
+
+std::string row_name(std::span<const ObjectRow> rows, int row, const TextTable& texts) {
+  if (const int n = shown_number(rows, row); n > 0) return std::to_string(n);
+  const std::size_t before = std::min(static_cast<std::size_t>(std::max(row - 1, 0)), rows.size());
+  const auto enabled_before =
+      std::count_if(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(before),
+                    [](const ObjectRow& r) { return is_enabled(r); });
+  if (enabled_before == 0) return texts.text(1604);
+  return texts.text(1602) + std::to_string(enabled_before) + texts.text(1603);
+}
+
 void CompileRowNumber(std::span<ObjectRow> rows) {
   int counter = 1;
   for (ObjectRow& row : rows) {
@@ -344,18 +361,20 @@ std::optional<ObjectPlace> object_place(const ObjectRow& row) {
 std::vector<Error> Controllo_dati(std::span<const ObjectRow> rows, const WindowSetup& setup,
                                   char decimal_separator, const TextTable& texts, CheckMode mode) {
   std::vector<Error> failures;
-  int number = 0;
+  int grid_row = 0;
+  int shown = 0;  // the N column's number of the row
   for (const ObjectRow& row : rows) {
-    ++number;
+    ++grid_row;
     if (ends_table(row)) break;
     if (!is_enabled(row)) continue;
+    ++shown;
     RowFailure f = check_row(row, setup, decimal_separator);
     if (f.text == 0) continue;
     Error e;
     e.text = f.text;
-    e.row = number;
+    e.row = grid_row;
     e.suffix = f.suffix;
-    e.message = texts.text(207) + std::to_string(number) + texts.text(f.text) + f.suffix;
+    e.message = texts.text(207) + std::to_string(shown) + texts.text(f.text) + f.suffix;
     failures.push_back(std::move(e));
     if (mode == CheckMode::FirstFailure) break;
   }

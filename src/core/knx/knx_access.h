@@ -280,6 +280,14 @@ struct ObjectPlace {
 // ends within the area is the caller's question (Position + span().bytes() <= Max_Num_Byte).
 std::optional<ObjectPlace> object_place(const ObjectRow& row);
 
+// The N number of grid row `row` (1-based; rows[0] is row 1): the enabled rows among rows 1 to
+// `row`, as CompileRowNumber numbers them; 0 when `row` is not enabled or outside `rows`.
+int shown_number(std::span<const ObjectRow> rows, int row);
+
+// How every message of the KNX table names grid row `row`: its N number, or for a row that is not
+// enabled "(the disabled row after N)" (texts 1602, 1603; text 1604 before the first enabled row).
+std::string row_name(std::span<const ObjectRow> rows, int row, const TextTable& texts);
+
 // The KNX Access window's data check over the grid's rows (rows[0] is row 1). Stops examining at
 // the first row that ends the table; passes over rows that are not enabled; for each enabled row
 // runs the checks in the window's order and records the first that fails. With
@@ -287,9 +295,11 @@ std::optional<ObjectPlace> object_place(const ObjectRow& row);
 // CheckMode::Every one Error per failing row. Empty result: the table may be saved.
 //
 // Each Error: text = the rule's text number (218, 219, 229, 220, 221, 350, 997, 222, 223, 224,
-// 225, 226, 987), row = the row number, suffix = the number that follows the rule's text ("" when
-// none), message = text 207 + row number + the rule's text + suffix, e.g.
-// "Error row 3!! [KNX in Write] Length must be between 1 and 14".
+// 225, 226, 987), row = the grid row (1-based), suffix = the number that follows the rule's text
+// ("" when none), message = text 207 + the row's N number (shown_number) + the rule's text +
+// suffix, e.g. "Error row 3!! [KNX in Write] Length must be between 1 and 14". Only enabled rows
+// fail, and each has an N: the message names the row as the grid's N column shows it, also when
+// a disabled row stands before it.
 //
 // `decimal_separator` is the user's separator (Get_Decimal_Separator), taken once by the caller.
 std::vector<Error> Controllo_dati(std::span<const ObjectRow> rows, const WindowSetup& setup,

@@ -168,7 +168,10 @@ std::optional<std::string> import_cell(std::string_view text, const ColumnRule& 
       }
       break;
     case ColumnKind::Text:
+      return std::string(text);
     case ColumnKind::ListFree:
+      // A list item in the list's spelling ("write" is "Write"), any other text as it stands.
+      if (auto item = match_list_item(text, rule.items)) return item;
       return std::string(text);
     case ColumnKind::RowNumber:
       break;

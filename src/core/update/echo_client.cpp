@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 
 #include "core/update/updater_params.h"
@@ -137,12 +138,35 @@ EchoResult send_refused(std::string_view address, int send_errno) {
   return r;
 }
 
+std::optional<double> ping_round_trip_ms(std::string_view output) {
+  const std::size_t names = output.find("min/avg/max");
+  if (names == std::string_view::npos) return std::nullopt;
+  const std::size_t equals = output.find('=', names);
+  if (equals == std::string_view::npos) return std::nullopt;
+  // The second of the numbers after "=", separated by "/".
+  std::string_view rest = output.substr(equals + 1);
+  const std::size_t slash = rest.find('/');
+  if (slash == std::string_view::npos) return std::nullopt;
+  rest = rest.substr(slash + 1);
+  std::size_t length = 0;
+  while (length < rest.size() && length < 32 &&
+         ((rest[length] >= '0' && rest[length] <= '9') || rest[length] == '.'))
+    ++length;
+  if (length == 0) return std::nullopt;
+  const std::string number(rest.substr(0, length));
+  char* end = nullptr;
+  const double ms = std::strtod(number.c_str(), &end);
+  if (end != number.c_str() + number.size() || !(ms >= 0) || ms > 1e7) return std::nullopt;
+  return ms;
+}
+
 EchoResult no_socket_result(int datagram_errno, int raw_errno, const PingProgramResult* program) {
   if (program != nullptr && program->kind != PingProgramResult::Kind::Failed) {
     EchoResult r;
     r.by_ping_program = true;
     if (program->kind == PingProgramResult::Kind::Answered) {
       r.outcome = EchoOutcome::Found;
+      r.program_round_trip_ms = program->round_trip_ms;
       // The program was asked for the same number of data bytes as our own request carries.
       r.bytes_received = kEchoPayload.size();
     }
@@ -205,15 +229,23 @@ PingProgramResult run_ping_program(std::string_view address, const EchoOptions& 
     argv.push_back(a.data());
   argv.push_back(nullptr);
 
+  // Its errors name a failure; its output carries the round-trip time.
   int err_pipe[2];
   if (::pipe2(err_pipe, O_CLOEXEC) != 0) {
     out.reason = std::string("cannot make a pipe: ") + std::strerror(errno);
     return out;
   }
+  int out_pipe[2];
+  if (::pipe2(out_pipe, O_CLOEXEC) != 0) {
+    out.reason = std::string("cannot make a pipe: ") + std::strerror(errno);
+    ::close(err_pipe[0]);
+    ::close(err_pipe[1]);
+    return out;
+  }
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
   posix_spawn_file_actions_adddup2(&actions, err_pipe[1], 2);
   pid_t pid = -1;
   const bool by_path = program.find('/') != std::string::npos;
@@ -222,8 +254,10 @@ PingProgramResult run_ping_program(std::string_view address, const EchoOptions& 
               : posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   ::close(err_pipe[1]);
+  ::close(out_pipe[1]);
   if (spawned != 0) {
     ::close(err_pipe[0]);
+    ::close(out_pipe[0]);
     out.reason = "cannot start \"" + program + "\": " + std::strerror(spawned);
     return out;
   }
@@ -236,18 +270,29 @@ PingProgramResult run_ping_program(std::string_view address, const EchoOptions& 
         0, std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count()));
   };
   std::string errors;
-  for (;;) {
-    pollfd p{err_pipe[0], POLLIN, 0};
-    const int ready = ::poll(&p, 1, left_ms());
+  std::string output;
+  pollfd fds[2] = {{err_pipe[0], POLLIN, 0}, {out_pipe[0], POLLIN, 0}};
+  std::string* into[2] = {&errors, &output};
+  int open_fds = 2;
+  while (open_fds > 0) {
+    const int ready = ::poll(fds, 2, left_ms());
     if (ready < 0 && errno == EINTR) continue;
     if (ready <= 0) break;
-    char chunk[256];
-    const ssize_t got = ::read(err_pipe[0], chunk, sizeof chunk);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    if (errors.size() < 1024) errors.append(chunk, static_cast<std::size_t>(got));
+    for (std::size_t i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      char chunk[256];
+      const ssize_t got = ::read(fds[i].fd, chunk, sizeof chunk);
+      if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+      if (got <= 0) {
+        fds[i].fd = -1;  // poll passes it over from now on
+        --open_fds;
+        continue;
+      }
+      if (into[i]->size() < 1024) into[i]->append(chunk, static_cast<std::size_t>(got));
+    }
   }
   ::close(err_pipe[0]);
+  ::close(out_pipe[0]);
 
   int status = 0;
   pid_t done = 0;
@@ -267,6 +312,7 @@ PingProgramResult run_ping_program(std::string_view address, const EchoOptions& 
   }
   if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
     out.kind = PingProgramResult::Kind::Answered;
+    out.round_trip_ms = ping_round_trip_ms(output);
   } else if (WIFEXITED(status) && WEXITSTATUS(status) == 1) {
     out.kind = PingProgramResult::Kind::Silent;
   } else {

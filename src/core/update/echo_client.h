@@ -53,6 +53,8 @@ struct EchoResult {
   std::string detail;
   // The system's ping program answered instead of a socket of ours (Found or NotFound only).
   bool by_ping_program = false;
+  // Found by the ping program: the round-trip time it measured, when it printed one.
+  std::optional<double> program_round_trip_ms;
 };
 
 // The result of an echo whose sockets the system refused: `datagram_errno` and `raw_errno` are
@@ -85,7 +87,13 @@ struct PingProgramResult {
   };
   Kind kind = Kind::Failed;
   std::string reason;  // for Failed: why, in English (with the program's first line of errors)
+  // Answered: the round-trip time the program printed ("rtt min/avg/max/mdev = 0.05/0.05/...").
+  std::optional<double> round_trip_ms;
 };
+
+// The average round-trip time in the summary a ping program prints ("rtt min/avg/max/mdev =
+// 0.045/0.051/0.060/0.004 ms", "round-trip min/avg/max = 0.1/0.2/0.3 ms"); nullopt without one.
+std::optional<double> ping_round_trip_ms(std::string_view output);
 
 // Runs `program` (options.ping_program) for one echo to `address`, a dotted IPv4 address, with an
 // argument vector and no shell: program -n -q -c 1 -W <seconds> -s 89 <address>. Any other text

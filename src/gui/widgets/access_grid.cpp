@@ -25,6 +25,7 @@
 #include <utility>
 
 #include "core/grid/enable_cell.h"
+#include "gui/look.h"
 #include "gui/widgets/document_text_input.h"
 
 namespace orv::gui {
@@ -141,7 +142,7 @@ AccessGridModel::AccessGridModel(int rows, std::vector<ColumnKind> kinds, QObjec
 }
 
 void AccessGridModel::change_rows(int first, int last, const std::function<void()>& change,
-                                  bool report) {
+                                  bool report, int only_column) {
   first = std::max(first, 1);
   last = std::min(last, table_.row_count());
   if (last < first) {
@@ -151,7 +152,13 @@ void AccessGridModel::change_rows(int first, int last, const std::function<void(
   std::vector<std::string> before = table_.row_cells(first, last);
   change();
   // The window's own answer to the change (column 0 renumbered) belongs to the step.
-  if (report) emit cells_edited(first, last, 1, table_.column_count() - 1);
+  if (report) {
+    if (only_column > 0) {
+      emit cells_edited(first, last, only_column, only_column);
+    } else {
+      emit cells_edited(first, last, 1, table_.column_count() - 1);
+    }
+  }
   std::vector<std::string> after = table_.row_cells(first, last);
   if (before == after) return;
   undo_stack_->push(new RowsStep(this, first, std::move(before), std::move(after), report));
@@ -223,7 +230,8 @@ void AccessGridModel::edit_cell(int row, int column, const QString& text) {
   if (!table_.valid_row(row) || column <= 0 || column >= table_.column_count()) return;
   std::string value = text.toStdString();
   if (table_.cell(row, column) == value) return;
-  change_rows(row, row, [&] { table_.set_cell(row, column, std::move(value)); });
+  change_rows(
+      row, row, [&] { table_.set_cell(row, column, std::move(value)); }, true, column);
 }
 
 void AccessGridModel::toggle(int row, int column) {
@@ -308,6 +316,17 @@ int AccessGridModel::columnCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : table_.column_count();
 }
 
+const QColor AccessGridModel::kMarkColour(255, 205, 205);
+
+void AccessGridModel::set_marks(CellMarks marks) {
+  if (marks == marks_) return;
+  marks_ = std::move(marks);
+  if (rowCount() > 0 && columnCount() > 0) {
+    emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1),
+                     {Qt::BackgroundRole, Qt::ToolTipRole});
+  }
+}
+
 QVariant AccessGridModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid()) return {};
   const int row = index.row() + 1;
@@ -326,6 +345,7 @@ QVariant AccessGridModel::data(const QModelIndex& index, int role) const {
       if (!row_enabled(row)) return QColor(140, 140, 140);
       return {};
     case Qt::BackgroundRole:
+      if (!marks_.empty() && marks_.count({row, index.column()}) > 0) return kMarkColour;
       if (!row_enabled(row) && k != ColumnKind::RowNumber) return QColor(236, 236, 236);
       return {};
     case Qt::EditRole:
@@ -338,10 +358,19 @@ QVariant AccessGridModel::data(const QModelIndex& index, int role) const {
       if (k == ColumnKind::CheckBox) return int(Qt::AlignCenter);
       return int(Qt::AlignLeft | Qt::AlignVCenter);
     case Qt::ToolTipRole:
+      if (!marks_.empty()) {
+        const auto mark = marks_.find({row, index.column()});
+        if (mark != marks_.end()) return mark->second;
+      }
       // A check box holding some other text (written by hand) shows it on hover.
       if (k == ColumnKind::CheckBox) {
         const std::string& t = table_.cell(row, index.column());
         if (t != "Y" && t != "N" && !t.empty()) return QString::fromStdString(t);
+      }
+      if (row_tooltip_column_ > 0 && table_.valid_row(row)) {
+        const std::string& t = table_.cell(row, row_tooltip_column_);
+        if (!t.empty())
+          return header(row_tooltip_column_) + QStringLiteral(": ") + QString::fromStdString(t);
       }
       return {};
     default:
@@ -440,10 +469,17 @@ QWidget* AccessGridDelegate::createEditor(QWidget* parent, const QStyleOptionVie
     if (QStringListModel* list = model_->choices(index.column())) combo->setModel(list);
     auto* self = const_cast<AccessGridDelegate*>(this);
     QPointer<PickListEditor> guard(combo);
+    // The list closes before it tells its choice (Enter in the open list hides it first, then
+    // selects): the editor is committed once the choice has arrived.
     combo->on_popup_closed = [self, guard]() {
-      if (!guard) return;
-      emit self->commitData(guard);
-      emit self->closeEditor(guard, QAbstractItemDelegate::NoHint);
+      QMetaObject::invokeMethod(
+          self,
+          [self, guard] {
+            if (!guard) return;
+            emit self->commitData(guard);
+            emit self->closeEditor(guard, QAbstractItemDelegate::NoHint);
+          },
+          Qt::QueuedConnection);
     };
     if (combo->isEditable()) accept_document_text_only(combo->lineEdit());
     editor = combo;
@@ -528,10 +564,14 @@ AccessGrid::AccessGrid(int rows, std::vector<ColumnKind> kinds, QWidget* parent)
   if (rows > 0 && columns > 1) setCurrentIndex(model_->index(0, 1));
 
   ask_text = [this](const QString& title) -> std::optional<QString> {
-    bool ok = false;
-    const QString text = QInputDialog::getText(this, title, title, QLineEdit::Normal, {}, &ok);
-    if (!ok) return std::nullopt;
-    return text;
+    QInputDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("ID_Ask"));
+    dialog.setWindowTitle(title);
+    dialog.setLabelText(title);
+    // The program's own picture, as on its buttons and in its message boxes.
+    dialog.setWindowIcon(picture_icon(QString::fromLatin1(kFindPicture), 16));
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return dialog.textValue();
   };
   own_commands_ = {
       add_command(QStringLiteral("Copy"), QKeySequence::Copy, [this] { copy_block(); }),

@@ -10,12 +10,14 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QColor>
 #include <QPersistentModelIndex>
 #include <QPointer>
 #include <QStringList>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -49,8 +51,10 @@ class AccessGridModel : public QAbstractTableModel {
   // Runs `change` (which may change any cell of rows first..last) as one step the user can undo
   // and redo; repaints those rows and reports cells_edited when something changed.
   // `report` false: cells_edited is not reported (the row commands, which leave column 0 as it
-  // is until the next Enable change).
-  void change_rows(int first, int last, const std::function<void()>& change, bool report = true);
+  // is until the next Enable change). `only_column` > 0: the change touched that column only, and
+  // cells_edited says so (else it names every column).
+  void change_rows(int first, int last, const std::function<void()>& change, bool report = true,
+                   int only_column = 0);
   // Writes rows taken with AccessTable::row_cells back (an undo or redo step).
   void put_rows(int first, const std::vector<std::string>& cells, bool report = true);
   // Every change since the loading, to undo and redo (Ctrl+Z, Ctrl+Y).
@@ -92,6 +96,15 @@ class AccessGridModel : public QAbstractTableModel {
   bool row_enabled(int row) const;
   // Empties the free-text and pick-list cells of `cells` (check boxes and column 0 stay).
   void clear_cells(const QModelIndexList& cells);
+  // Cells whose value fails the window's check, by (row, column) with the check's message: drawn
+  // in kMarkColour, the message as their tooltip. Replaces the earlier marks.
+  using CellMarks = std::map<std::pair<int, int>, QString>;
+  void set_marks(CellMarks marks);
+  const CellMarks& marks() const { return marks_; }
+  static const QColor kMarkColour;
+  // A column whose text every cell of its row shows as its tooltip ("Mnemonic: Hall ceiling"), so
+  // that it stays in sight while the table is scrolled sideways; -1: none.
+  void set_row_tooltip_column(int column) { row_tooltip_column_ = column; }
 
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -111,6 +124,8 @@ class AccessGridModel : public QAbstractTableModel {
   std::vector<QStringListModel*> choices_;
   int enable_column_ = -1;
   QString off_mark_;
+  CellMarks marks_;
+  int row_tooltip_column_ = -1;
   QUndoStack* undo_stack_ = nullptr;
 };
 
@@ -141,6 +156,9 @@ class AccessGrid : public QTableView {
   Q_OBJECT
 
  public:
+  // The picture of Find and Go to row, of the program's own set (resources/icons/).
+  static constexpr const char* kFindPicture = ":/icons/find.svg";
+
   AccessGrid(int rows, std::vector<ColumnKind> kinds, QWidget* parent = nullptr);
 
   AccessGridModel* grid_model() const { return model_; }
@@ -176,8 +194,8 @@ class AccessGrid : public QTableView {
   // Ctrl+G: asks for a row number and goes there, in the current column.
   bool go_to_row();
 
-  // Asks the user for a text (the find text, a row number); nothing when cancelled. The
-  // windows' tests answer it themselves.
+  // Asks the user for a text (the find text, a row number), in a dialog with kFindPicture;
+  // nothing when cancelled. The windows' tests answer it themselves.
   std::function<std::optional<QString>(const QString& title)> ask_text;
   // The grid's commands with their shortcuts, for its context menu; a window adds its own
   // (Insert, Delete) with add_command.
@@ -194,6 +212,13 @@ class AccessGrid : public QTableView {
   // refused whole through on_paste_refused.
   void paste_block();
   void clear_block();
+
+  // How messages name row `row` (1-based): the window's own naming (the KNX window names a row by
+  // its N number), else the row number.
+  RowNamer row_name;
+  QString name_of_row(int row) const {
+    return row_name ? QString::fromStdString(row_name(row)) : QString::number(row);
+  }
 
   // Called with the reason when a paste is refused (the window shows it in an error box).
   std::function<void(const PasteRefusal&, const QString& column_title)> on_paste_refused;

@@ -1,6 +1,9 @@
 #include "gui/widgets/data_area_view.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHelpEvent>
 #include <QItemSelectionModel>
@@ -10,9 +13,12 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSplitter>
+#include <QStandardPaths>
 #include <QToolTip>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <algorithm>
+#include <cmath>
 #include <set>
 
 #include "core/formats/formats.h"
@@ -27,21 +33,10 @@ namespace orv::gui {
 
 namespace {
 
-constexpr int kCellWidth = 12;
-constexpr int kCellHeight = 12;
-constexpr int kLabelWidth = 36;
 constexpr int kMargin = 4;
 
 QString byte_bit(int64_t bit) {
   return QString::fromStdString(area::byte_bit(bit));
-}
-
-// The grid column of the first CSV column marked as key (the grid's columns 1..N are the file's).
-int key_column(const std::vector<csv::CsvColumn>& columns) {
-  for (std::size_t c = 0; c < columns.size(); ++c) {
-    if (columns[c].key) return static_cast<int>(c) + 1;
-  }
-  return 1;
 }
 
 }  // namespace
@@ -58,11 +53,71 @@ void DataAreaView::set_area(int bytes, std::vector<Range> ranges,
   bytes_ = std::max(bytes, 0);
   ranges_ = std::move(ranges);
   hatched_ = std::move(hatched);
+  // Colours by place: the ranges in the order of their first bit take the palette in turn.
+  std::vector<std::size_t> order(ranges_.size());
+  for (std::size_t i = 0; i < order.size(); ++i)
+    order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [this](std::size_t a, std::size_t b) {
+    return ranges_[a].bits.first < ranges_[b].bits.first;
+  });
+  ranks_.assign(ranges_.size(), 0);
+  for (std::size_t rank = 0; rank < order.size(); ++rank)
+    ranks_[order[rank]] = static_cast<int>(rank);
   if (resized) {
     setFixedSize(sizeHint());
     updateGeometry();
   }
   update();
+}
+
+int DataAreaView::byte_width() const {
+  return static_cast<int>(kByteWidth * zoom_);
+}
+
+void DataAreaView::set_zoom(double zoom) {
+  zoom = std::clamp(zoom, 1.0, static_cast<double>(kMaxZoom));
+  if (zoom == zoom_) return;
+  zoom_ = zoom;
+  setFixedSize(sizeHint());
+  updateGeometry();
+  update();
+}
+
+void DataAreaView::fit_width(int width) {
+  const int room = width - label_width() - 2 * kMargin;
+  set_zoom(static_cast<double>(room) / (kBytesPerLine * kByteWidth));
+}
+
+QFont DataAreaView::label_font() const {
+  return window()->font();
+}
+
+int DataAreaView::label_width() const {
+  // The widest offset in the window's font.
+  return QFontMetrics(label_font()).horizontalAdvance(QString::number(std::max(bytes_ - 1, 0))) + 8;
+}
+
+int DataAreaView::line_height() const {
+  return std::max(14, QFontMetrics(label_font()).height() + 2);
+}
+
+void DataAreaView::wheelEvent(QWheelEvent* event) {
+  if (event->modifiers() & Qt::ControlModifier) {
+    const int steps = event->angleDelta().y() / 120;
+    if (steps != 0) set_zoom(zoom_ * std::pow(1.25, steps));
+    event->accept();
+    return;
+  }
+  QWidget::wheelEvent(event);
+}
+
+void DataAreaView::changeEvent(QEvent* event) {
+  // The labels follow the window's font: the lines and their labels are measured anew.
+  if (event->type() == QEvent::FontChange) {
+    setFixedSize(sizeHint());
+    updateGeometry();
+  }
+  QWidget::changeEvent(event);
 }
 
 void DataAreaView::set_selected_rows(std::vector<int> rows) {
@@ -73,28 +128,41 @@ void DataAreaView::set_selected_rows(std::vector<int> rows) {
 
 QSize DataAreaView::sizeHint() const {
   const int lines = (bytes_ + kBytesPerLine - 1) / kBytesPerLine;
-  return {kLabelWidth + kBytesPerLine * kCellWidth + 2 * kMargin,
-          std::max(lines, 1) * kCellHeight + 2 * kMargin};
+  return {label_width() + kBytesPerLine * byte_width() + 2 * kMargin,
+          std::max(lines, 1) * line_height() + 2 * kMargin};
 }
 
 QSize DataAreaView::minimumSizeHint() const {
   return sizeHint();
 }
 
-QColor DataAreaView::row_colour(int row) {
-  // Hues a golden angle apart: neighbouring rows never look alike.
-  const int hue = static_cast<int>((static_cast<int64_t>(row) * 137) % 360);
-  return QColor::fromHsv(hue, 110 + (row % 3) * 40, 235 - (row % 2) * 30);
+QColor DataAreaView::range_colour(int rank) {
+  // Okabe and Ito's colours that stay apart for every common colour-vision deficiency.
+  static const QColor kPalette[] = {
+      QColor(0xE6, 0x9F, 0x00),  // orange
+      QColor(0x56, 0xB4, 0xE9),  // sky blue
+      QColor(0x00, 0x9E, 0x73),  // bluish green
+      QColor(0xF0, 0xE4, 0x42),  // yellow
+      QColor(0x00, 0x72, 0xB2),  // blue
+      QColor(0xCC, 0x79, 0xA7),  // reddish purple
+  };
+  constexpr int n = static_cast<int>(std::size(kPalette));
+  return kPalette[((rank % n) + n) % n];
+}
+
+QColor DataAreaView::colour_of(std::size_t i) const {
+  return range_colour(i < ranks_.size() ? ranks_[i] : 0);
 }
 
 QRectF DataAreaView::bits_rect(int64_t byte, int first_bit, int last_bit) const {
   const auto line = static_cast<int>(byte / kBytesPerLine);
   const auto column = static_cast<int>(byte % kBytesPerLine);
-  const double x = kMargin + kLabelWidth + column * kCellWidth;
-  const double y = kMargin + line * kCellHeight;
-  const double bit_width = kCellWidth / 8.0;
+  const int width = byte_width();
+  const double x = kMargin + label_width() + column * width;
+  const double y = kMargin + line * line_height();
+  const double bit_width = width / 8.0;
   return {x + first_bit * bit_width, y, (last_bit - first_bit + 1) * bit_width,
-          static_cast<double>(kCellHeight)};
+          static_cast<double>(line_height())};
 }
 
 void DataAreaView::for_each_byte(const area::BitRange& bits,
@@ -111,12 +179,13 @@ void DataAreaView::for_each_byte(const area::BitRange& bits,
 }
 
 int64_t DataAreaView::bit_at(const QPoint& p) const {
-  const int x = p.x() - kMargin - kLabelWidth;
+  const int width = byte_width();
+  const int x = p.x() - kMargin - label_width();
   const int y = p.y() - kMargin;
-  if (x < 0 || y < 0 || x >= kBytesPerLine * kCellWidth) return -1;
-  const int64_t byte = static_cast<int64_t>(y / kCellHeight) * kBytesPerLine + x / kCellWidth;
+  if (x < 0 || y < 0 || x >= kBytesPerLine * width) return -1;
+  const int64_t byte = static_cast<int64_t>(y / line_height()) * kBytesPerLine + x / width;
   if (byte >= bytes_) return -1;
-  const int bit = std::min((x % kCellWidth) * 8 / kCellWidth, 7);
+  const int bit = std::min((x % width) * 8 / width, 7);
   return byte * 8 + bit;
 }
 
@@ -141,7 +210,10 @@ QString DataAreaView::tooltip_at(const QPoint& point) const {
   for (const Range& r : ranges_) {
     if (bit >= r.bits.first && bit <= r.bits.last) parts.append(r.tooltip);
   }
-  if (parts.isEmpty()) return free_text_ + QStringLiteral(" ") + byte_bit(bit);
+  if (parts.isEmpty()) {
+    return free_text_ + QStringLiteral(": ") +
+           (place_words_ ? place_words_({bit, bit}) : byte_bit(bit));
+  }
   return parts.join(QStringLiteral("\n\n"));
 }
 
@@ -150,27 +222,30 @@ void DataAreaView::paintEvent(QPaintEvent*) {
   p.fillRect(rect(), palette().base());
   const int lines = (bytes_ + kBytesPerLine - 1) / kBytesPerLine;
 
-  // Free space: plain cells with a thin frame; the offset of each line on the left.
-  p.setPen(QColor(215, 215, 215));
-  for (int64_t byte = 0; byte < bytes_; ++byte)
-    p.drawRect(bits_rect(byte, 0, 7).adjusted(0, 0, -1, -1));
+  // The offset of each line on the left, in the window's font.
   p.setPen(palette().color(QPalette::Text));
-  QFont small = font();
-  small.setPointSizeF(std::max(6.0, small.pointSizeF() * 0.75));
-  p.setFont(small);
+  p.setFont(label_font());
+  const int height = line_height();
   for (int line = 0; line < lines; ++line) {
-    p.drawText(QRect(kMargin, kMargin + line * kCellHeight, kLabelWidth - 4, kCellHeight),
+    p.drawText(QRect(kMargin, kMargin + line * height, label_width() - 6, height),
                Qt::AlignRight | Qt::AlignVCenter, QString::number(line * kBytesPerLine));
   }
 
-  for (const Range& r : ranges_) {
-    const QColor colour = row_colour(r.row);
+  for (std::size_t i = 0; i < ranges_.size(); ++i) {
+    const Range& r = ranges_[i];
+    const QColor colour = colour_of(i);
     for_each_byte(r.bits, [&](const QRectF& cell) {
       // A bit range is drawn a little lower than a byte range, so that it shows inside its byte.
-      const QRectF inner = r.bit_mode ? cell.adjusted(0, 2, 0, -2) : cell.adjusted(0, 1, 0, -1);
+      const QRectF inner = r.bit_mode ? cell.adjusted(0, 3, 0, -3) : cell.adjusted(0, 1, 0, -1);
       p.fillRect(inner, colour);
     });
   }
+
+  // Every byte's frame over the fills: the boundaries show inside a range of many bytes too.
+  p.setPen(QPen(QColor(150, 150, 150), 1));
+  p.setBrush(Qt::NoBrush);
+  for (int64_t byte = 0; byte < bytes_; ++byte)
+    p.drawRect(bits_rect(byte, 0, 7).adjusted(0, 0, -1, -1));
 
   QBrush hatch(QColor(210, 0, 0), Qt::BDiagPattern);
   for (const area::BitRange& bits : hatched_) {
@@ -266,6 +341,9 @@ DataAreaControls add_data_area_view(QVBoxLayout* body, QWidget* table) {
   controls.Btn_AssignPositions = add_pane_button(buttons, "Btn_AssignPositions");
   controls.Btn_ExportCsv = add_pane_button(buttons, "Btn_ExportCsv");
   controls.Btn_ImportCsv = add_pane_button(buttons, "Btn_ImportCsv");
+  controls.Btn_Fit_Area = add_pane_button(buttons, "Btn_Fit_Area");
+  QObject::connect(controls.Btn_Fit_Area, &QPushButton::clicked, view,
+                   [view, scroll] { view->fit_width(scroll->viewport()->width()); });
   return controls;
 }
 
@@ -274,6 +352,10 @@ void set_data_area_texts(const DataAreaControls& controls, const AppContext& ctx
   controls.Btn_ExportCsv->setText(ctx.text(1702));
   controls.Btn_ImportCsv->setText(ctx.text(1703));
   controls.DataArea_View->set_free_text(ctx.text(1846));
+  controls.DataArea_View->set_place_words(
+      [&ctx](const area::BitRange& bits) { return range_words(ctx, bits); });
+  controls.Btn_Fit_Area->setText(ctx.text(1611));
+  controls.Btn_Fit_Area->setToolTip(ctx.text(1612));
   controls.L_Data_Area->setText(ctx.text(1700));
 }
 
@@ -310,27 +392,46 @@ QString table_title(const AppContext& ctx, area::Table table, int read_tab_text)
   return {};
 }
 
+QString range_words(const AppContext& ctx, const area::BitRange& bits) {
+  const QChar dash(0x2013);
+  const int64_t first_byte = bits.first / 8;
+  const int64_t last_byte = bits.last / 8;
+  const int first_bit = static_cast<int>(bits.first % 8);
+  const int last_bit = static_cast<int>(bits.last % 8);
+  auto number = [](int64_t n) -> QString { return QString::number(n); };
+  if (first_bit == 0 && last_bit == 7) {
+    if (first_byte == last_byte) return ctx.text(1606) + number(first_byte);
+    return ctx.text(1607) + number(first_byte) + dash + number(last_byte);
+  }
+  auto byte_and_bits = [&](int64_t byte, int from, int to) -> QString {
+    if (from == to) return ctx.text(1606) + number(byte) + ctx.text(1609) + number(from);
+    return ctx.text(1606) + number(byte) + ctx.text(1608) + number(from) + dash + number(to);
+  };
+  if (first_byte == last_byte) return byte_and_bits(first_byte, first_bit, last_bit);
+  return byte_and_bits(first_byte, first_bit, first_bit) + ctx.text(1845) +
+         byte_and_bits(last_byte, last_bit, last_bit);
+}
+
 QString finding_line(const AppContext& ctx, const area::Finding& f, int read_tab_text) {
   static constexpr int kKindTexts[] = {1708, 1709, 1710, 1711};
   const QString row_a =
-      table_title(ctx, f.a.table, read_tab_text) + ctx.text(1713) + QString::number(f.a.row);
+      table_title(ctx, f.a.table, read_tab_text) + ctx.text(1713) + QString::number(f.a.shown());
   QString line = ctx.text(kKindTexts[static_cast<int>(f.kind)]) + QStringLiteral(": ") + row_a;
   if (f.b) {
     line += ctx.text(1714) + table_title(ctx, f.b->table, read_tab_text) + ctx.text(1713) +
-            QString::number(f.b->row);
+            QString::number(f.b->shown());
   }
-  return line + ctx.text(1715) + byte_bit(f.bits.first) + ctx.text(1845) + byte_bit(f.bits.last);
+  return line + QStringLiteral(", ") + range_words(ctx, f.bits);
 }
 
 QString item_tooltip(const AppContext& ctx, const area::Item& item, const QString& addresses,
                      int read_tab_text) {
   QString text = table_title(ctx, item.ref.table, read_tab_text) + ctx.text(1713) +
-                 QString::number(item.ref.row);
+                 QString::number(item.ref.shown());
   if (!item.mnemonic.empty())
     text += QStringLiteral("\n") + ctx.text(1842) + QString::fromStdString(item.mnemonic);
   if (!addresses.isEmpty()) text += QStringLiteral("\n") + ctx.text(1843) + addresses;
-  return text + QStringLiteral("\n") + ctx.text(1844) + byte_bit(item.bits.first) + ctx.text(1845) +
-         byte_bit(item.bits.last);
+  return text + QStringLiteral("\n") + ctx.text(1610) + range_words(ctx, item.bits);
 }
 
 bool may_save_with_warnings(QWidget* window, const AppContext& ctx, const area::DataArea& model,
@@ -368,29 +469,35 @@ void report_assignment(QWidget* window, const AppContext& ctx, const area::Assig
   if (!parts.isEmpty()) window_prompter(ctx).error(window, parts.join(QStringLiteral("\n")));
 }
 
-QString choose_csv_file(QWidget* parent, const QString& caption, bool save, const QString& filter) {
-  return save ? QFileDialog::getSaveFileName(parent, caption, QString(), filter)
+QString choose_csv_file(QWidget* parent, const QString& caption, bool save, const QString& filter,
+                        const QString& proposed) {
+  return save ? QFileDialog::getSaveFileName(parent, caption, proposed, filter)
               : QFileDialog::getOpenFileName(parent, caption, QString(), filter);
 }
 
-bool export_grid_csv(QWidget* window, const AppContext& ctx, const AccessGrid* grid,
+QString export_file_name(const AppContext& ctx, area::Table table) {
+  QString name = QString::fromUtf8(area::table_name(table).data(),
+                                   static_cast<qsizetype>(area::table_name(table).size())) +
+                 QStringLiteral(".csv");
+  if (ctx.has_configuration() && !ctx.settings.Conf_Name.empty())
+    name = QString::fromStdString(ctx.settings.Conf_Name) + QLatin1Char('-') + name;
+  QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  if (folder.isEmpty()) folder = QDir::homePath();
+  return QDir(folder).filePath(name);
+}
+
+bool export_csv_rows(QWidget* window, const AppContext& ctx, const csv::TextRows& rows,
                      area::Table table, ModbusMaster master, const QString& file) {
   if (file.isEmpty()) return false;
   const std::vector<csv::CsvColumn> columns = csv::csv_columns(table, master);
-  const int key = key_column(columns);
-  const AccessTable& t = grid->table();
-  csv::TextRows rows;
-  for (int r = 1; r <= t.row_count() && !trim(t.cell(r, key)).empty(); ++r) {
-    std::vector<std::string>& cells = rows.emplace_back();
-    for (std::size_t c = 0; c < columns.size(); ++c)
-      cells.push_back(t.cell(r, static_cast<int>(c) + 1));
-  }
   const std::string bytes =
       csv::write_csv(rows, columns, csv::csv_separator(ctx.decimal_separator));
   if (const Status s = write_file_atomic(file.toStdString(), bytes)) {
     window_prompter(ctx).error(window, file_error_text(ctx, *s));
     return false;
   }
+  window_prompter(ctx).information(
+      window, ctx.text(1605) + QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath()));
   return true;
 }
 

@@ -1,8 +1,11 @@
-// The Data Area view beside an access table: the gateway's data area as a strip of cells, 32
-// bytes a line, each range drawn in its row's colour (bit-mode objects and bit requests inside
-// their byte), overlaps and double fills hatched in red, free space plain. Hovering names the row,
-// its mnemonic, addresses and range; a click on a range selects its row in the grid, and the rows
-// selected in the grid are outlined here. The window rebuilds the view after every edit.
+// The Data Area view beside an access table: the gateway's data area as a strip of cells, 16
+// bytes a line, each range filled in a colour of a palette that people with a colour-vision
+// deficiency tell apart too (Okabe-Ito), neighbouring ranges in different colours (bit-mode
+// objects and bit requests inside their byte), the byte boundaries drawn over the fills,
+// overlaps and double fills hatched in red, free space plain. A bit is at least 3 pixels wide;
+// Ctrl+wheel zooms and "Fit" fills the pane. Hovering names the row, its mnemonic, addresses and
+// range in words ("byte 12, bits 0-3"); a click on a range selects its row in the grid, and the
+// rows selected in the grid are outlined here. The window rebuilds the view after every edit.
 //
 // The same file holds what the KNX and Modbus windows share around it: the OK question about the
 // area's warnings, Assign positions' message, and the CSV export and import of a grid.
@@ -16,6 +19,7 @@
 
 #include "core/area/data_area.h"
 #include "core/modbus/modbus_access.h"
+#include "core/table_csv/table_csv.h"
 
 class QLabel;
 class QPushButton;
@@ -30,7 +34,10 @@ class DataAreaView : public QWidget {
   Q_OBJECT
 
  public:
-  static constexpr int kBytesPerLine = 32;
+  static constexpr int kBytesPerLine = 16;
+  // Width of a byte at zoom 1: 3 pixels a bit. Zoom runs from 1 to kMaxZoom.
+  static constexpr int kByteWidth = 24;
+  static constexpr int kMaxZoom = 4;
 
   // One range as drawn: its grid row, bits, and the text shown on hovering.
   struct Range {
@@ -46,8 +53,12 @@ class DataAreaView : public QWidget {
   void set_area(int bytes, std::vector<Range> ranges, std::vector<area::BitRange> hatched);
   // Rows whose ranges are outlined (the grid's selection).
   void set_selected_rows(std::vector<int> rows);
-  // The hover text of a free bit, before its byte.bit ("Free").
+  // The hover text of a free bit, before its place ("Free").
   void set_free_text(const QString& text) { free_text_ = text; }
+  // How the hover text names a place (range_words in the window's language).
+  void set_place_words(std::function<QString(const area::BitRange&)> words) {
+    place_words_ = std::move(words);
+  }
 
   int area_bytes() const { return bytes_; }
   const std::vector<Range>& ranges() const { return ranges_; }
@@ -62,8 +73,20 @@ class DataAreaView : public QWidget {
   std::vector<int> rows_at(int64_t bit) const;
   // The hover text at `point`.
   QString tooltip_at(const QPoint& point) const;
-  // Each row's own colour.
-  static QColor row_colour(int row);
+  // The fill of the range drawn `rank`-th by place (neighbours differ): the Okabe-Ito colours
+  // without black and vermillion (red marks the warnings).
+  static QColor range_colour(int rank);
+  // The colour range `i` of ranges() is drawn in.
+  QColor colour_of(std::size_t i) const;
+
+  // The width of a byte in pixels (kByteWidth x zoom); Ctrl+wheel steps the zoom.
+  int byte_width() const;
+  double zoom() const { return zoom_; }
+  void set_zoom(double zoom);
+  // The zoom at which a line of bytes fills `width` pixels (never below 1).
+  void fit_width(int width);
+  // The font of the offsets: the window's (a style sheet may give the view another).
+  QFont label_font() const;
 
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
@@ -76,17 +99,25 @@ class DataAreaView : public QWidget {
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   bool event(QEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
   QRectF bits_rect(int64_t byte, int first_bit, int last_bit) const;
   // Calls `f(rect)` for the part of `bits` in each byte of the area.
   void for_each_byte(const area::BitRange& bits, const std::function<void(const QRectF&)>& f) const;
 
+  int label_width() const;
+  int line_height() const;
+
   int bytes_ = 0;
+  double zoom_ = 1;
+  std::vector<int> ranks_;  // ranges_[i] is the ranks_[i]-th range by place
   std::vector<Range> ranges_;
   std::vector<area::BitRange> hatched_;
   std::vector<int> selected_;
   QString free_text_ = QStringLiteral("Free");
+  std::function<QString(const area::BitRange&)> place_words_;
 };
 
 // The controls of the pane beside an access table (member name == objectName), shared by the KNX
@@ -97,6 +128,7 @@ struct DataAreaControls {
   QPushButton* Btn_AssignPositions = nullptr;
   QPushButton* Btn_ExportCsv = nullptr;
   QPushButton* Btn_ImportCsv = nullptr;
+  QPushButton* Btn_Fit_Area = nullptr;  // the view fills its pane
 };
 
 // Puts `table` and a new view side by side into `body`: a splitter whose right pane has a row of
@@ -113,6 +145,10 @@ void link_grid_and_view(AccessGrid* grid, DataAreaView* view, const std::functio
 
 // Every row that holds a selected cell, in order, or the current row.
 std::vector<int> selected_grid_rows(const AccessGrid* grid);
+
+// A range of the data area in words, in the window's language: "byte 12", "bytes 4–5",
+// "byte 12, bits 0–3", "byte 1, bit 6", "byte 4, bit 3 to byte 5, bit 2".
+QString range_words(const AppContext& ctx, const area::BitRange& bits);
 
 // The name of `table` in the windows: "KNX", or the caption of the read or write tab.
 QString table_title(const AppContext& ctx, area::Table table, int read_tab_text);
@@ -138,12 +174,18 @@ void report_assignment(QWidget* window, const AppContext& ctx, const area::Assig
 // Asks for a CSV file to write (`save`) or read; the empty text when cancelled. The windows'
 // tests replace it.
 using CsvFileChooser = std::function<QString(QWidget* parent, const QString& caption, bool save)>;
-QString choose_csv_file(QWidget* parent, const QString& caption, bool save, const QString& filter);
+// `proposed`: the file a save dialog offers first.
+QString choose_csv_file(QWidget* parent, const QString& caption, bool save, const QString& filter,
+                        const QString& proposed = {});
+// What Export CSV offers: "<configuration>-<table>.csv" ("Plant A-knx.csv") in the user's
+// documents folder; "<table>.csv" without an active configuration.
+QString export_file_name(const AppContext& ctx, area::Table table);
 
-// Export: the grid's rows up to its first empty key cell as a CSV file of `table`; a failure to
-// write is shown. Import: the file's rows replace the grid's table as one step to undo; a refused
-// file is shown and changes nothing; unknown columns are named. True when something was done.
-bool export_grid_csv(QWidget* window, const AppContext& ctx, const AccessGrid* grid,
+// Export: the table's rows (csv::knx_text_rows, csv::modbus_text_rows) as a CSV file of `table`;
+// where it was written is said, a failure to write is shown. Import: the file's rows replace the
+// grid's table as one step to undo; a refused file is shown and changes nothing; unknown columns
+// are named. True when something was done.
+bool export_csv_rows(QWidget* window, const AppContext& ctx, const csv::TextRows& rows,
                      area::Table table, ModbusMaster master, const QString& file);
 bool import_grid_csv(QWidget* window, const AppContext& ctx, AccessGrid* grid, area::Table table,
                      ModbusMaster master, const QString& file);

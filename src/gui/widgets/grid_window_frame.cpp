@@ -148,8 +148,8 @@ bool may_leave_rows_after_end(QWidget* window, const AppContext& ctx, AccessGrid
                               int key_column, const std::function<void()>& bring_to_front) {
   const std::optional<RowsAfterEnd> rows = rows_after_end(grid->table(), key_column);
   if (!rows) return true;
-  if (window_prompter(ctx).question(
-          window, QString::fromStdString(rows_after_end_message(*rows, ctx.texts, true)))) {
+  if (window_prompter(ctx).question(window, QString::fromStdString(rows_after_end_message(
+                                                *rows, ctx.texts, true, grid->row_name)))) {
     return true;
   }
   if (bring_to_front) bring_to_front();
@@ -167,9 +167,10 @@ bool may_discard_changes(QWidget* window, const AppContext& ctx,
 }
 
 void connect_grid_messages(QWidget* window, const AppContext& ctx, AccessGrid* grid) {
-  grid->on_paste_refused = [window, &ctx](const PasteRefusal& refusal, const QString& title) {
-    window_prompter(ctx).error(window, QString::fromStdString(paste_refusal_message(
-                                           refusal, title.toStdString(), ctx.texts)));
+  grid->on_paste_refused = [window, grid, &ctx](const PasteRefusal& refusal, const QString& title) {
+    window_prompter(ctx).error(
+        window, QString::fromStdString(paste_refusal_message(refusal, title.toStdString(),
+                                                             ctx.texts, grid->row_name)));
   };
 }
 
@@ -223,8 +224,8 @@ void delete_grid_row(QWidget* window, const AppContext& ctx, AccessGrid* grid,
   int last = 0;
   grid->selected_rows(first, last);
   // One question for the rows selected by their numbers: "... 5" or "... 5 to 9".
-  QString rows = QString::number(first);
-  if (last > first) rows += ctx.text(kRowsAfterEndTo) + QString::number(last);
+  QString rows = grid->name_of_row(first);
+  if (last > first) rows += ctx.text(kRowsAfterEndTo) + grid->name_of_row(last);
   if (!window_prompter(ctx).question(window, question + rows)) return;
   repeat_at_first_row(grid, first, last, Delete_Row);
 }

@@ -358,7 +358,7 @@ TEST(KnxCheck, TableLevelRules) {
     EXPECT_TRUE(Controllo_dati(rows, 4, ',', texts()).empty());
   }
   {
-    SCOPED_TRACE("row number in the message");
+    SCOPED_TRACE("the message names the row by its N number, Error::row is the grid row");
     std::vector<ObjectRow> rows(4, valid_row());
     rows[1].enable = "N";
     rows[1].length = "0";
@@ -366,7 +366,8 @@ TEST(KnxCheck, TableLevelRules) {
     rows[3].timeout = "-1";
     std::vector<Error> e = Controllo_dati(rows, 4, ',', texts());
     ASSERT_EQ(e.size(), 1u);
-    EXPECT_EQ(e[0].message, "Error row 3!! [KNX in Write] Length must be between 1 and 14");
+    // Grid row 3 is the second enabled row: its N column shows 2.
+    EXPECT_EQ(e[0].message, "Error row 2!! [KNX in Write] Length must be between 1 and 14");
     EXPECT_EQ(e[0].row, 3);
     EXPECT_EQ(e[0].suffix, "14");
 
@@ -375,6 +376,8 @@ TEST(KnxCheck, TableLevelRules) {
     EXPECT_EQ(all[0].row, 3);
     EXPECT_EQ(all[1].row, 4);
     EXPECT_EQ(all[1].text, 987);
+    EXPECT_EQ(all[1].message,
+              "Error row 3!! [KNX in Write] TimeOut must be between 0 and 100000000 milliseconds");
   }
   {
     SCOPED_TRACE("an Enable written in lower case is checked");
@@ -385,6 +388,36 @@ TEST(KnxCheck, TableLevelRules) {
     ASSERT_EQ(e.size(), 1u);
     EXPECT_EQ(e[0].text, 221);
   }
+}
+
+// Every message of the KNX table names a row as its N column shows it.
+TEST(KnxRowName, TheNumberTheNColumnShows) {
+  std::vector<ObjectRow> rows(6, valid_row());
+  rows[0].enable = "N";  // before any enabled row
+  rows[2].enable = "N";
+  rows[3].enable = " n ";
+  CompileRowNumber(rows);
+  struct Case {
+    int row;
+    int shown;
+    std::string name;
+  } cases[] = {
+      {1, 0, "(a disabled row before 1)"},  {2, 1, "1"}, {3, 0, "(the disabled row after 1)"},
+      {4, 0, "(the disabled row after 1)"}, {5, 2, "2"}, {6, 3, "3"},
+      {0, 0, "(a disabled row before 1)"},  // outside the table
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.row);
+    EXPECT_EQ(shown_number(rows, c.row), c.shown);
+    EXPECT_EQ(row_name(rows, c.row, texts()), c.name);
+    // Where the row has an N, it is the N column's text.
+    if (c.shown > 0) {
+      EXPECT_EQ(rows[static_cast<std::size_t>(c.row - 1)].number, c.name);
+    }
+  }
+  TextTable t;
+  t.set(1602, "(riga disattivata dopo ");
+  EXPECT_EQ(row_name(rows, 4, t), "(riga disattivata dopo 1)");
 }
 
 TEST(KnxCheck, MessagesComeFromTheTextTable) {

@@ -163,7 +163,7 @@ TEST(CsvRead, ListAndCheckBoxCellsAreMatchedAsAPasteMatchesThem) {
   const CsvImport r = read_csv(
       "Source_Address,Priority,Format,Extended,ReTest,Bit_Mode,APCI,Length,Mnemonic\n"
       "1.1.1, normal ,swap 16,ja,0,no,read, 7 ,'=1+1\n"
-      "1.1.2,Low,Swap16,Y,N,No,Write,7,''x\n",
+      "1.1.2,Low,Swap16,Y,N,No,512,7,''x\n",
       columns, 1024, TextTable());
   ASSERT_FALSE(r.refusal) << r.refusal->message;
   EXPECT_EQ(cell_of(r, 0, "Priority"), "Normal");
@@ -171,7 +171,9 @@ TEST(CsvRead, ListAndCheckBoxCellsAreMatchedAsAPasteMatchesThem) {
   EXPECT_EQ(cell_of(r, 0, "Extended"), "Y");
   EXPECT_EQ(cell_of(r, 0, "ReTest"), "N");
   EXPECT_EQ(cell_of(r, 0, "Bit_Mode"), "No");
-  EXPECT_EQ(cell_of(r, 0, "APCI"), "read");  // a list that takes any text keeps it
+  // A list that takes any text: a list item in the list's spelling, any other text as it stands.
+  EXPECT_EQ(cell_of(r, 0, "APCI"), "Read");
+  EXPECT_EQ(cell_of(r, 1, "APCI"), "512");
   EXPECT_EQ(cell_of(r, 0, "Length"), "7");
   EXPECT_EQ(cell_of(r, 0, "Mnemonic"), "=1+1");  // the formula guard goes
   EXPECT_EQ(cell_of(r, 1, "Mnemonic"), "'x");

@@ -145,11 +145,53 @@ TEST_F(FakePing, EchoFallsBackToTheProgram) {
   }
 }
 
+// The program's own round-trip time reaches the echo's result; its header and errors do not
+// confuse it, and a summary it does not print leaves none.
+TEST_F(FakePing, TheProgramsRoundTripTimeIsKept) {
+  const fs::path program =
+      make("fake-ping",
+           "echo 'PING 127.0.0.1 (127.0.0.1) 89(117) bytes of data.'\n"
+           "echo 'warning: something' >&2\n"
+           "echo '1 packets transmitted, 1 received, 0% packet loss, time 0ms'\n"
+           "echo 'rtt min/avg/max/mdev = 0.041/0.052/0.060/0.000 ms'\nexit 0");
+  const PingProgramResult r = run_ping_program("127.0.0.1", program_only(program));
+  EXPECT_EQ(r.kind, Kind::Answered);
+  ASSERT_TRUE(r.round_trip_ms);
+  EXPECT_DOUBLE_EQ(*r.round_trip_ms, 0.052);
+  const EchoResult echo = icmp_echo("127.0.0.1", program_only(program));
+  ASSERT_TRUE(echo.program_round_trip_ms);
+  EXPECT_DOUBLE_EQ(*echo.program_round_trip_ms, 0.052);
+
+  const fs::path quiet = make("quiet-ping", "exit 0");
+  EXPECT_FALSE(run_ping_program("127.0.0.1", program_only(quiet)).round_trip_ms);
+}
+
+TEST(PingRoundTrip, SummaryLinesOfPingPrograms) {
+  struct Case {
+    const char* name;
+    const char* output;
+    std::optional<double> ms;
+  };
+  const Case cases[] = {
+      {"iputils", "rtt min/avg/max/mdev = 0.045/0.051/0.060/0.004 ms\n", 0.051},
+      {"busybox", "round-trip min/avg/max = 0.1/0.2/0.3 ms\n", 0.2},
+      {"no summary", "1 packets transmitted, 0 received\n", std::nullopt},
+      {"no number", "rtt min/avg/max/mdev = 1/x/2/3 ms", std::nullopt},
+      {"cut short", "rtt min/avg/max/mdev = 0.045", std::nullopt},
+      {"absurd", "rtt min/avg/max/mdev = 1/99999999999/2/3 ms", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ping_round_trip_ms(c.output), c.ms);
+  }
+}
+
 // Only when neither a socket nor the program works does the user read the cause and the fix.
 TEST(PingProgramFallback, ResultWithoutASocket) {
-  const PingProgramResult answered{Kind::Answered, ""};
-  const PingProgramResult silent{Kind::Silent, ""};
-  const PingProgramResult failed{Kind::Failed, "cannot start \"ping\": No such file or directory"};
+  const PingProgramResult answered{Kind::Answered, "", std::nullopt};
+  const PingProgramResult silent{Kind::Silent, "", std::nullopt};
+  const PingProgramResult failed{Kind::Failed, "cannot start \"ping\": No such file or directory",
+                                 std::nullopt};
   struct Case {
     const char* name;
     int datagram_errno;
