@@ -356,8 +356,19 @@ Result<Frame> read_frame(std::span<const uint8_t> datagram) {
   }
 }
 
+namespace {
+// Bytes added one by one: GCC 12 at -O3 takes a range insert into a vector it has just made for a
+// write past the end (-Warray-bounds).
+void append(std::vector<uint8_t>& out, std::initializer_list<uint8_t> bytes) {
+  for (const uint8_t b : bytes)
+    out.push_back(b);
+}
+}  // namespace
+
 std::vector<uint8_t> write_frame(const Frame& frame) {
-  std::vector<uint8_t> out = {kHeaderSize, kVersion10, 0, 0, 0, 0};
+  std::vector<uint8_t> out;
+  out.reserve(64);
+  append(out, {kHeaderSize, kVersion10, 0, 0, 0, 0});
   uint16_t service = 0;
   std::visit(
       [&](const auto& f) {
@@ -366,14 +377,14 @@ std::vector<uint8_t> write_frame(const Frame& frame) {
           service = kConnectRequest;
           put_hpai(out, f.control);
           put_hpai(out, f.data);
-          out.insert(out.end(), {4, kTunnelConnection, kTunnelLinkLayer, 0});
+          append(out, {4, kTunnelConnection, kTunnelLinkLayer, 0});
         } else if constexpr (std::is_same_v<F, ConnectResponse>) {
           service = kConnectResponse;
           out.push_back(f.channel);
           out.push_back(f.status);
           if (f.status == kNoError) {
             put_hpai(out, f.data);
-            out.insert(out.end(), {4, kTunnelConnection});
+            append(out, {4, kTunnelConnection});
             put16(out, f.individual_address);
           }
         } else if constexpr (std::is_same_v<F, ConnectionStateRequest> ||
@@ -391,11 +402,11 @@ std::vector<uint8_t> write_frame(const Frame& frame) {
           out.push_back(f.status);
         } else if constexpr (std::is_same_v<F, TunnellingRequest>) {
           service = kTunnellingRequest;
-          out.insert(out.end(), {4, f.channel, f.sequence, 0});
+          append(out, {4, f.channel, f.sequence, 0});
           put_cemi(out, f.cemi);
         } else if constexpr (std::is_same_v<F, TunnellingAck>) {
           service = kTunnellingAck;
-          out.insert(out.end(), {4, f.channel, f.sequence, f.status});
+          append(out, {4, f.channel, f.sequence, f.status});
         } else {
           service = kRoutingIndication;
           put_cemi(out, f.cemi);

@@ -60,7 +60,8 @@ bool Twin::write_registers(std::size_t first, std::span<const uint16_t> values,
       for (std::size_t i = 0; i < o.record.Length && !changed; ++i) {
         const std::size_t a = o.first_bit + i;
         if (a / 8 < byte_begin || a / 8 >= byte_end) continue;
-        changed = ((area_[a / 8] ^ before[a / 8 - byte_begin]) >> (a % 8)) & 1u;
+        changed = ((static_cast<unsigned>(area_[a / 8] ^ before[a / 8 - byte_begin]) >> (a % 8)) &
+                   1u) != 0;
       }
       if (!changed) continue;
     }

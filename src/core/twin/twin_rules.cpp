@@ -104,7 +104,7 @@ ToArea bits_to_area(const TwinObject& o, const Payload& p, std::span<const uint8
   if (!short_ok && p.bytes.size() != value_bytes) return {{}, Refusal::PayloadSize};
   // Bit i of the value: bit i % 8 of the i / 8-th byte from the end.
   auto value_bit = [&](std::size_t i) {
-    return (p.bytes[p.bytes.size() - 1 - i / 8] >> (i % 8)) & 1u;
+    return (static_cast<unsigned>(p.bytes[p.bytes.size() - 1 - i / 8]) >> (i % 8)) & 1u;
   };
   for (std::size_t i = n; i < 8 * p.bytes.size(); ++i) {
     if (value_bit(i)) return {{}, Refusal::DoesNotFit};
@@ -126,7 +126,7 @@ ToBus bits_to_bus(const TwinObject& o, std::span<const uint8_t> area_bytes) {
   p.bytes.assign(p.short_form ? 1 : (n + 7) / 8, 0);
   for (std::size_t i = 0; i < n; ++i) {
     const std::size_t a = o.first_bit + i;
-    if ((area_bytes[a / 8 - o.first_byte] >> (a % 8)) & 1u) {
+    if ((static_cast<unsigned>(area_bytes[a / 8 - o.first_byte]) >> (a % 8)) & 1u) {
       p.bytes[p.bytes.size() - 1 - i / 8] |= static_cast<uint8_t>(1u << (i % 8));
     }
   }
