@@ -91,11 +91,8 @@ BENCHMARK(Diff)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   orv::bench::RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
+  if (!orv::bench::run_benchmarks(argc, argv, reporter)) return 1;
   reporter.report_ratio("Diff", "Compile", 3);
   return 0;
 }

@@ -143,26 +143,13 @@ void BM_ReadConfiguration1024(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadConfiguration1024)->UseRealTime();
 
-// The ratios of wall-clock times.
-class RealTimeReporter : public orv::bench::RatioReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    RatioReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-        times[run.benchmark_name()] = run.GetAdjustedRealTime();
-      }
-    }
-  }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   std::thread bare(bare_slave);
   std::thread twin(twin_slave);
   benchmark::Initialize(&argc, argv);
-  RealTimeReporter reporter;
+  orv::bench::RealTimeRatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   g_stop = true;
   bare.join();

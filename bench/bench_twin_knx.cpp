@@ -129,18 +129,6 @@ void BM_TelegramToTwinRegister(benchmark::State& state) {
 }
 BENCHMARK(BM_TelegramToTwinRegister)->UseRealTime();
 
-class RealTimeReporter : public orv::bench::RatioReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    RatioReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-        times[run.benchmark_name()] = run.GetAdjustedRealTime();
-      }
-    }
-  }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -169,7 +157,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 200 && !g_twin_ready; ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     benchmark::Initialize(&argc, argv);
-    RealTimeReporter reporter;
+    orv::bench::RealTimeRatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\n");
     reporter.report_ratio("BM_TelegramToTwinRegister/real_time", "BM_KnxdForwarding/real_time",

@@ -5,16 +5,7 @@
 source "$(dirname "$0")/lib.sh"
 ADDRESSES=(127.0.0.42 127.0.0.43 127.0.0.44 127.0.0.45 127.0.0.46 127.0.0.47)
 WRONG=127.0.0.45
-PIDS=()
 
-fleet_cleanup() {
-  for pid in "${PIDS[@]}"; do
-    kill "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-  done
-  e2e_cleanup
-}
-trap fleet_cleanup EXIT
 
 mkdir -p "$WORK/site"
 : > "$WORK/site/fleet.csv"
@@ -24,7 +15,7 @@ for a in "${ADDRESSES[@]}"; do
   [ "$a" = "$WRONG" ] && type=3
   "$ORV_BIN/gateway-sim" --address "$a" --flash "$WORK/flash-$a.bin" --product-type "$type" \
     > "$WORK/simulator-$a.log" 2>&1 &
-  PIDS+=($!)
+  BG_PIDS+=($!)
   cp -r "$ORV_E2E_DATA/type4" "$WORK/site/gw-$a"
   echo "gw-$a, $a, product-type=4" >> "$WORK/site/fleet.csv"
 done

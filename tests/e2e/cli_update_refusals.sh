@@ -6,33 +6,33 @@
 source "$(dirname "$0")/lib.sh"
 ADDRESS=127.0.0.41
 
+# expect_refused_unsent NAME WHAT MESSAGE: the update of PROJECTS/NAME ends with 2 and MESSAGE
+# before the simulator hears anything; WHAT names the folder in the failures.
+expect_refused_unsent() {
+  local name=$1 what=$2 message=$3 rc
+  set +e
+  "$ORV_BIN/orvendal-cli" update "$WORK/PROJECTS/$name" --address "$ADDRESS" --product-type 4 \
+    > "$WORK/$name.log" 2>&1
+  rc=$?
+  set -e
+  [ "$rc" -eq 2 ] || fail "$what gave $rc, not 2"
+  expect_in "$WORK/$name.log" "$message"
+  if grep -q "request\|HELLO\|ENTER_BOOT" "$WORK/simulator.log"; then
+    fail "something was sent for $what"
+  fi
+}
+
 mkdir -p "$WORK/PROJECTS/broken" "$WORK/PROJECTS/empty"
 printf '<Par_Gen><KNX_ID_DEV>' > "$WORK/PROJECTS/broken/ParGen.xml"
 cp -r "$ORV_E2E_DATA/type4" "$WORK/PROJECTS/type4"
 start_simulator "$ADDRESS" --product-type 3
 cp "$WORK/flash.bin" "$WORK/flash-before.bin"
 
-set +e
-"$ORV_BIN/orvendal-cli" update "$WORK/PROJECTS/broken" --address "$ADDRESS" --product-type 4 \
-  > "$WORK/broken.log" 2>&1
-rc=$?
-set -e
-[ "$rc" -eq 2 ] || fail "a folder that does not compile gave $rc, not 2"
-expect_in "$WORK/broken.log" "cannot compile the configuration"
-if grep -q "request\|HELLO\|ENTER_BOOT" "$WORK/simulator.log"; then
-  fail "something was sent for a folder that does not compile"
-fi
+expect_refused_unsent broken "a folder that does not compile" \
+  "cannot compile the configuration"
 
-set +e
-"$ORV_BIN/orvendal-cli" update "$WORK/PROJECTS/empty" --address "$ADDRESS" --product-type 4 \
-  > "$WORK/empty.log" 2>&1
-rc=$?
-set -e
-[ "$rc" -eq 2 ] || fail "a folder without documents gave $rc, not 2"
-expect_in "$WORK/empty.log" "holds none of the documents of product type 4"
-if grep -q "request\|HELLO\|ENTER_BOOT" "$WORK/simulator.log"; then
-  fail "something was sent for a folder without documents"
-fi
+expect_refused_unsent empty "a folder without documents" \
+  "holds none of the documents of product type 4"
 [ ! -e "$WORK/PROJECTS/empty/bin" ] || fail "an image was written for a folder without documents"
 
 set +e

@@ -11,8 +11,14 @@ set -euo pipefail
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/orv-e2e.XXXXXX")
 SIM_PID=""
 UPDATER_RC=0
+# Further background processes of a test: each is stopped at exit, before the simulator.
+BG_PIDS=()
 
 e2e_cleanup() {
+  for pid in "${BG_PIDS[@]}"; do
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
   if [ -n "$SIM_PID" ]; then
     kill "$SIM_PID" 2>/dev/null || true
     wait "$SIM_PID" 2>/dev/null || true

@@ -12,13 +12,8 @@ C=127.0.0.82
 CLI="$ORV_BIN/orvendal-cli"
 PROBE="$ORV_BIN/modbus-probe"
 MON_PID=""
-TWIN_PIDS=()
 live_cleanup() {
   [ -z "$MON_PID" ] || kill "$MON_PID" 2>/dev/null || true
-  for pid in "${TWIN_PIDS[@]}"; do
-    kill "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-  done
   e2e_cleanup
 }
 trap live_cleanup EXIT
@@ -29,7 +24,7 @@ start_twin() {
   shift 2
   "$ORV_BIN/gateway-sim" --image "$CONF/bin/bank.bin" --address "$address" "$@" > "$log" 2>&1 &
   TWIN=$!
-  TWIN_PIDS+=("$TWIN")
+  BG_PIDS+=("$TWIN")
   for _ in $(seq 1 100); do
     grep -q 'ready$' "$log" 2>/dev/null && return 0
     sleep 0.05

@@ -10,15 +10,6 @@ B=127.0.0.61
 C=127.0.0.62
 PROBE="$ORV_BIN/modbus-probe"
 LOG="$WORK/simulator.log"
-OTHER_PIDS=()
-twin_cleanup() {
-  for pid in "${OTHER_PIDS[@]}"; do
-    kill "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-  done
-  e2e_cleanup
-}
-trap twin_cleanup EXIT
 
 probe() { "$PROBE" "$@" 2>&1; }
 words() { wc -w <<<"$1"; }
@@ -91,10 +82,10 @@ expect_in "$LOG" "configuration runs: 11 KNX objects"
 # --image beside it: its own port, low byte first; and both answer at once.
 "$ORV_BIN/gateway-sim" --image "$CONF/bin/bank.bin" --address "$B" --modbus-port 15020 \
   --register-order low-first > "$WORK/image.log" 2>&1 &
-OTHER_PIDS+=($!)
+BG_PIDS+=($!)
 "$ORV_BIN/gateway-sim" --image "$CONF/bin/bank.bin" --address "$C" --modbus-delay 300 \
   --modbus-drop 0 > "$WORK/delay.log" 2>&1 &
-OTHER_PIDS+=($!)
+BG_PIDS+=($!)
 for f in image delay; do
   for _ in $(seq 1 100); do
     grep -q '\] ready$' "$WORK/$f.log" 2>/dev/null && break

@@ -300,10 +300,7 @@ class Builder {
 
   void changed(const std::string& where, int row_a, int row_b, std::string field, std::string a,
                std::string b, bool device = true) {
-    Difference d;
-    d.kind = Kind::Changed;
-    d.group = group_;
-    d.where = where;
+    Difference d = start(Kind::Changed, where);
     d.row_a = row_a;
     d.row_b = row_b;
     d.field = std::move(field);
@@ -315,10 +312,7 @@ class Builder {
 
   void one_sided(Kind kind, const std::string& where, int row, bool device,
                  std::string mnemonic = {}) {
-    Difference d;
-    d.kind = kind;
-    d.group = group_;
-    d.where = where;
+    Difference d = start(kind, where);
     (kind == Kind::OnlyA ? d.row_a : d.row_b) = row;
     d.device = device;
     (kind == Kind::OnlyA ? d.a : d.b) = std::move(mnemonic);
@@ -326,10 +320,7 @@ class Builder {
   }
 
   void moved(const std::string& where, int row_a, int row_b) {
-    Difference d;
-    d.kind = Kind::Moved;
-    d.group = group_;
-    d.where = where;
+    Difference d = start(Kind::Moved, where);
     d.row_a = row_a;
     d.row_b = row_b;
     d.device = false;
@@ -337,6 +328,14 @@ class Builder {
   }
 
  private:
+  Difference start(Kind kind, const std::string& where) const {
+    Difference d;
+    d.kind = kind;
+    d.group = group_;
+    d.where = where;
+    return d;
+  }
+
   Group group_;
   std::vector<Difference>& out_;
 };

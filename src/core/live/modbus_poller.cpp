@@ -99,6 +99,21 @@ Status ModbusPoller::connect() {
   return std::nullopt;
 }
 
+Status ModbusPoller::exchange(RequestLog& entry, std::size_t n, const std::function<int()>& call) {
+  entry.time = std::chrono::system_clock::now();
+  ++counters_.requests;
+  const auto t0 = Steady::now();
+  const int got = call();
+  entry.round_trip_ms = ms_since(t0);
+  if (got != static_cast<int>(n)) {
+    const int e = got < 0 ? errno : EMBMDATA;
+    return fail(entry.request, e, entry);
+  }
+  ++counters_.answers;
+  entry.ok = true;
+  return std::nullopt;
+}
+
 Result<std::vector<uint16_t>> ModbusPoller::read(std::size_t first, std::size_t count) {
   if (auto e = connect()) return *e;
   std::vector<uint16_t> out(count);
@@ -106,19 +121,13 @@ Result<std::vector<uint16_t>> ModbusPoller::read(std::size_t first, std::size_t 
   for (std::size_t done = 0; done < count;) {
     const std::size_t n = std::min(step, count - done);
     RequestLog entry;
-    entry.time = std::chrono::system_clock::now();
     entry.request = "read " + std::to_string(first + done) + "+" + std::to_string(n);
-    ++counters_.requests;
-    const auto t0 = Steady::now();
-    const int got = modbus_read_registers(ctx_, static_cast<int>(first + done), static_cast<int>(n),
-                                          out.data() + done);
-    entry.round_trip_ms = ms_since(t0);
-    if (got != static_cast<int>(n)) {
-      const int e = got < 0 ? errno : EMBMDATA;
-      return fail(entry.request, e, entry);
+    if (auto e = exchange(entry, n, [&] {
+          return modbus_read_registers(ctx_, static_cast<int>(first + done), static_cast<int>(n),
+                                       out.data() + done);
+        })) {
+      return *e;
     }
-    ++counters_.answers;
-    entry.ok = true;
     if (log_) {
       entry.answer = registers_hex(std::span(out).subspan(done, n));
       log_(entry);
@@ -134,20 +143,14 @@ Status ModbusPoller::write(std::size_t first, std::span<const uint16_t> values) 
     const std::size_t n = std::min<std::size_t>(MODBUS_MAX_WRITE_REGISTERS, values.size() - done);
     const auto part = values.subspan(done, n);
     RequestLog entry;
-    entry.time = std::chrono::system_clock::now();
     entry.request = "write " + std::to_string(first + done) + "+" + std::to_string(n) + " = " +
                     registers_hex(part);
-    ++counters_.requests;
-    const auto t0 = Steady::now();
-    const int got = modbus_write_registers(ctx_, static_cast<int>(first + done),
-                                           static_cast<int>(n), part.data());
-    entry.round_trip_ms = ms_since(t0);
-    if (got != static_cast<int>(n)) {
-      const int e = got < 0 ? errno : EMBMDATA;
-      return fail(entry.request, e, entry);
+    if (auto e = exchange(entry, n, [&] {
+          return modbus_write_registers(ctx_, static_cast<int>(first + done), static_cast<int>(n),
+                                        part.data());
+        })) {
+      return e;
     }
-    ++counters_.answers;
-    entry.ok = true;
     entry.answer = "written";
     if (log_) log_(entry);
     done += n;

@@ -74,6 +74,9 @@ class ModbusPoller {
  private:
   Status connect();
   Error fail(const std::string& what, int error_number, RequestLog& entry);
+  // One request of `n` registers, sent by `call` (what libmodbus returns): counted and timed in
+  // `entry`; any other answer than `n` registers fails as fail() does.
+  Status exchange(RequestLog& entry, std::size_t n, const std::function<int()>& call);
 
   ModbusOptions options_;
   Logger log_;

@@ -53,12 +53,7 @@ Status Monitor::start() {
             std::lock_guard lock(mutex_);
             stats_.knx_state = text;
           }
-          Event e;
-          e.kind = Event::Kind::Connection;
-          e.time = std::chrono::system_clock::now();
-          e.side = Side::Knx;
-          e.text = text;
-          publish(e);
+          publish_connection(Side::Knx, text);
         });
     if (auto error = link_->start()) {
       std::lock_guard lock(mutex_);
@@ -106,11 +101,15 @@ void Monitor::set_gateway_state(bool answering, const std::string& state) {
     stats_.gateway_state = state;
   }
   if (!changed) return;
+  publish_connection(Side::Modbus, state);
+}
+
+void Monitor::publish_connection(Side side, const std::string& text) {
   Event e;
   e.kind = Event::Kind::Connection;
   e.time = std::chrono::system_clock::now();
-  e.side = Side::Modbus;
-  e.text = state;
+  e.side = side;
+  e.text = text;
   publish(e);
 }
 

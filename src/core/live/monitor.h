@@ -134,6 +134,8 @@ class Monitor {
   void poll_once();
   void on_telegram(const knxnet::GroupTelegram& t);
   void publish(const Event& e);
+  // A Connection event of `side`, now.
+  void publish_connection(Side side, const std::string& text);
   void set_gateway_state(bool answering, const std::string& state);
   void update_disagreement(RowState& r, SteadyTime now);
   Status write_modbus(const LiveObject& o, const twin::Payload& payload);

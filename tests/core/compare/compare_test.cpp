@@ -13,6 +13,7 @@
 #include "core/modbus/modbus_access.h"
 #include "core/parameters/par_gen_document.h"
 #include "core/projects/projects.h"
+#include "support/knx_rows.h"
 #include "support/temp_dir.h"
 
 namespace orv::compare {
@@ -21,28 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::TempDir;
 
-knx::ObjectRow object(std::string dest, std::string position, std::string mnemonic) {
-  knx::ObjectRow r;
-  r.enable = "Y";
-  r.source_address = "1.1.1";
-  r.destination_address = std::move(dest);
-  r.apci = "Write";
-  r.priority = "Low";
-  r.format = "None";
-  r.multiplication_factor = "";
-  r.extended = "N";
-  r.retest = "N";
-  r.on_command = "N";
-  r.on_change = "Y";
-  r.on_timer = "N";
-  r.poll_time = "";
-  r.position = std::move(position);
-  r.bit_mode = "No";
-  r.length = "2";
-  r.timeout = "0";
-  r.mnemonic = std::move(mnemonic);
-  return r;
-}
+using knx::object_row;
 
 ModbusRequest request(bool tcp, bool write, std::string slave, std::string address,
                       std::string position) {
@@ -73,8 +53,8 @@ ModbusRequest request(bool tcp, bool write, std::string slave, std::string addre
 // A configuration as the windows hold it.
 struct Config {
   explicit Config(ProductType t) : type(t), par_gen(t) {
-    knx = {object("1/2/3", "0", "Hall light"), object("1/2/4", "2", "Hall status"),
-           object("2/0/1", "4", "Temperature")};
+    knx = {object_row("1/2/3", "0", "Hall light"), object_row("1/2/4", "2", "Hall status"),
+           object_row("2/0/1", "4", "Temperature")};
     knx[2].on_timer = "Y";
     knx[2].poll_time = "500";
     if (const auto master = modbus_master_of(type)) {
@@ -362,7 +342,7 @@ TEST(Compare, ObjectsOnOneSide) {
   const Config a(4);
   Config b(4);
   b.knx.erase(b.knx.begin());  // 1/2/3 gone, the others one row up
-  b.knx.push_back(object("5/5/5", "40", "New"));
+  b.knx.push_back(object_row("5/5/5", "40", "New"));
   const Comparison c = compare(a, b);
   EXPECT_EQ(lines(c), (std::vector<std::string>{
                           "KNX Set Access 1/2/4: moved from row 2 to row 1",
@@ -399,7 +379,7 @@ TEST(Compare, MnemonicsAndDisabledRowsOnlyBetweenFolders) {
   const Config a(4);
   Config b(4);
   b.knx[0].mnemonic = "Hall ceiling";
-  knx::ObjectRow spare = object("7/7/7", "60", "Spare");
+  knx::ObjectRow spare = object_row("7/7/7", "60", "Spare");
   spare.enable = "N";
   b.knx.insert(b.knx.begin() + 1, spare);
   b.knx[3].enable = "N";  // 2/0/1: now disabled

@@ -31,7 +31,7 @@ TEST(DatapointsFile, ReadsEveryFormOfType) {
 }
 
 TEST(DatapointsFile, NamesAndKeepsTheLinesItCannotRead) {
-  const LoadedDatapoints got = parse_datapoints(
+  const std::string text =
       "Group address,Datapoint type\r\n"
       "1/2/3,9.001\r\n"
       "1/2/x,9.001\r\n"
@@ -39,7 +39,8 @@ TEST(DatapointsFile, NamesAndKeepsTheLinesItCannotRead) {
       "1/2/5,nine\r\n"
       "1/2/3,5.001\r\n"
       "32/0/0,1.001\r\n"
-      "\x1B[2J,1.001\r\n");
+      "\x1B[2J,1.001\r\n";
+  const LoadedDatapoints got = parse_datapoints(text);
   EXPECT_EQ(got.table.types.size(), 1u);
   const std::vector<std::string> warnings = {
       "Datapoints.csv line 3: \"1/2/x,9.001\": not a group address",
@@ -52,15 +53,7 @@ TEST(DatapointsFile, NamesAndKeepsTheLinesItCannotRead) {
   };
   EXPECT_EQ(got.warnings, warnings);
   // Written back: the readable lines sorted, the others as they stood, after them.
-  EXPECT_EQ(datapoints_text(got.table),
-            "Group address,Datapoint type\r\n"
-            "1/2/3,9.001\r\n"
-            "1/2/x,9.001\r\n"
-            "1/2/4;9.001\r\n"
-            "1/2/5,nine\r\n"
-            "1/2/3,5.001\r\n"
-            "32/0/0,1.001\r\n"
-            "\x1B[2J,1.001\r\n");
+  EXPECT_EQ(datapoints_text(got.table), text);
 }
 
 TEST(DatapointsFile, WritesSortedByAddressWithCrLf) {

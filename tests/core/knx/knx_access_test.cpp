@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "core/text/text_table.h"
+#include "support/knx_rows.h"
 #include "support/temp_dir.h"
-#include "valid_row.h"
 
 namespace orv::knx {
 namespace {

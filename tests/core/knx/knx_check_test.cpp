@@ -7,7 +7,7 @@
 
 #include "core/knx/knx_access.h"
 #include "core/text/text_table.h"
-#include "valid_row.h"
+#include "support/knx_rows.h"
 
 namespace orv::knx {
 namespace {

@@ -8,6 +8,7 @@
 #include "core/knx/knx_access.h"
 #include "core/parameters/par_gen_document.h"
 #include "core/projects/projects.h"
+#include "support/knx_rows.h"
 #include "support/temp_dir.h"
 
 namespace orv::report {
@@ -15,25 +16,7 @@ namespace {
 
 using test::TempDir;
 
-knx::ObjectRow object(std::string dest, std::string position, std::string mnemonic) {
-  knx::ObjectRow r;
-  r.source_address = "1.1.1";
-  r.destination_address = std::move(dest);
-  r.apci = "Write";
-  r.priority = "Low";
-  r.format = "None";
-  r.extended = "N";
-  r.retest = "N";
-  r.on_command = "N";
-  r.on_change = "Y";
-  r.on_timer = "N";
-  r.position = std::move(position);
-  r.bit_mode = "No";
-  r.length = "2";
-  r.timeout = "0";
-  r.mnemonic = std::move(mnemonic);
-  return r;
-}
+using knx::object_row;
 
 struct Fixture {
   TempDir dir;
@@ -42,10 +25,10 @@ struct Fixture {
     ParGenValues v(4);
     v.set_text("Modbus_TCP_Slave_IP4", "77");
     dir.write(std::string("Plant A/") + kParGenFile, par_gen_xml(v));
-    std::vector<knx::ObjectRow> rows = {object("1/2/3", "0", "Hall light"),
-                                        object("1/2/4", "1", "Overlaps the first"),
-                                        object("2/0/1", "4", "Temperature")};
-    rows.push_back(object("7/7/7", "9", "Spare"));
+    std::vector<knx::ObjectRow> rows = {object_row("1/2/3", "0", "Hall light"),
+                                        object_row("1/2/4", "1", "Overlaps the first"),
+                                        object_row("2/0/1", "4", "Temperature")};
+    rows.push_back(object_row("7/7/7", "9", "Spare"));
     rows.back().enable = "N";
     dir.write(std::string("Plant A/") + kKnxAccessFile,
               knx::document_text(rows, knx::window_setup(4)));

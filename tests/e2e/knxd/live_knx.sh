@@ -12,15 +12,6 @@ source "$(dirname "$0")/../lib.sh"
 A=127.0.0.85
 CLI="$ORV_BIN/orvendal-cli"
 KNX="$ORV_KNXD_HOST:$ORV_KNXD_PORT"
-PIDS=()
-knx_cleanup() {
-  for pid in "${PIDS[@]}"; do
-    kill "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-  done
-  e2e_cleanup
-}
-trap knx_cleanup EXIT
 knxtool_send() { knxtool "$1" "local:$ORV_KNXD_SOCKET" "${@:2}"; }
 
 make_configuration twin 4
@@ -28,14 +19,14 @@ make_configuration twin 4
 printf 'Group address,Datapoint type\r\n4/0/8,9.001\r\n4/0/9,1.001\r\n' > "$CONF/Datapoints.csv"
 "$ORV_BIN/gateway-sim" --image "$CONF/bin/bank.bin" --address "$A" --knx "$KNX" \
   --knx-heartbeat 1000 > "$WORK/twin.log" 2>&1 &
-PIDS+=($!)
+BG_PIDS+=($!)
 for _ in $(seq 1 100); do grep -q 'ready$' "$WORK/twin.log" && break; sleep 0.05; done
 grep -q 'ready$' "$WORK/twin.log" || fail "the twin did not start"
 
 "$CLI" monitor "$CONF" --address "$A" --knx "$KNX" --knx-heartbeat 1000 --period 100 \
   --duration 4 --json > "$WORK/monitor.json" 2> "$WORK/monitor.log" &
 MON=$!
-PIDS+=("$MON")
+BG_PIDS+=("$MON")
 for _ in $(seq 1 100); do grep -q "knx: connected" "$WORK/monitor.log" && break; sleep 0.05; done
 grep -q "knx: connected" "$WORK/monitor.log" || fail "the monitor's tunnel is not connected"
 
