@@ -148,7 +148,7 @@ void TFKNXAccess::FormCreate() {
   Btn_ImportEts->setMinimumWidth(48);
   static_cast<QBoxLayout*>(P_Button->layout())->insertWidget(5, Btn_ImportEts);
   connect(Btn_ImportEts, &QPushButton::clicked, this, &TFKNXAccess::Btn_ImportEtsClick);
-  Btn_Live = new QPushButton(QStringLiteral("Live"), P_Button);
+  Btn_Live = new QPushButton(P_Button);
   Btn_Live->setObjectName(QStringLiteral("Btn_Live"));
   // Squeezed like the import button: the window keeps the width it had before the button came.
   Btn_Live->setSizePolicy(QSizePolicy::Ignored, Btn_Live->sizePolicy().verticalPolicy());
@@ -494,6 +494,7 @@ void TFKNXAccess::Set_Lang() {
   Btn_CopyRow->setText(ctx_.text(877));
   Btn_PasteRow->setText(ctx_.text(878));
   Btn_ImportEts->setText(ctx_.text(1859));
+  Btn_Live->setText(ctx_.text(1613));
   QStringList titles;
   for (int n : knx::kHeaderTexts)
     titles.append(ctx_.text(n));

@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QTableView>
 #include <QTimer>
@@ -20,6 +21,7 @@
 #include "core/update/updater_params.h"
 #include "core/util/atomic_write.h"
 #include "gui/services.h"
+#include "gui/widgets/data_area_view.h"
 
 namespace orv::gui {
 namespace {
@@ -44,6 +46,12 @@ QString clock_text(live::SystemTime t) {
 }  // namespace
 
 // ---- the model --------------------------------------------------------------------------------
+
+void LiveTableModel::set_texts(QStringList headers, QString disagree) {
+  headers_ = std::move(headers);
+  disagree_text_ = std::move(disagree);
+  emit headerDataChanged(Qt::Horizontal, 0, ColumnCount - 1);
+}
 
 void LiveTableModel::reset(const live::Plan* plan, int period_ms) {
   beginResetModel();
@@ -92,10 +100,7 @@ bool LiveTableModel::disagrees(int row) const {
 
 QVariant LiveTableModel::headerData(int section, Qt::Orientation o, int role) const {
   if (o != Qt::Horizontal || role != Qt::DisplayRole) return {};
-  static const char* const kNames[] = {
-      "N",   "Mnemonic",     "Group address", "Datapoint",     "Registers",
-      "Raw", "Modbus value", "KNX value",     "Last telegram", "Age"};
-  return section >= 0 && section < ColumnCount ? QVariant(kNames[section]) : QVariant();
+  return section >= 0 && section < headers_.size() ? QVariant(headers_[section]) : QVariant();
 }
 
 QVariant LiveTableModel::data(const QModelIndex& index, int role) const {
@@ -106,8 +111,7 @@ QVariant LiveTableModel::data(const QModelIndex& index, int role) const {
     if (disagrees(index.row())) return QColor(255, 205, 205);
     return {};
   }
-  if (role == Qt::ToolTipRole && disagrees(index.row()))
-    return QString("The Modbus side and the KNX side disagree");
+  if (role == Qt::ToolTipRole && disagrees(index.row())) return disagree_text_;
   if (role != Qt::DisplayRole && role != Qt::UserRole) return {};
   const bool sort = role == Qt::UserRole;
   switch (index.column()) {
@@ -169,40 +173,37 @@ bool LiveFilter::filterAcceptsRow(int row, const QModelIndex&) const {
 
 TFLive::TFLive(AppContext& ctx, QWidget* parent) : QWidget(parent, Qt::Window), ctx_(ctx) {
   setObjectName("FLive");
-  setWindowTitle("Live - " + qs(ctx_.settings.Conf_Name));
   auto* top = new QHBoxLayout;
-  auto add_edit = [&](QLineEdit*& e, const char* name, const char* label, int width) {
-    top->addWidget(new QLabel(label));
+  auto add_edit = [&](QLineEdit*& e, QLabel*& l, const char* name, int width) {
+    l = new QLabel;
+    top->addWidget(l);
     e = new QLineEdit;
     e->setObjectName(name);
     e->setMaximumWidth(width);
     top->addWidget(e);
   };
-  add_edit(E_Address, "E_Address", "Gateway", 130);
-  add_edit(E_Port, "E_Port", "Port", 60);
-  add_edit(E_KNX_Server, "E_KNX_Server", "KNXnet/IP server", 150);
+  add_edit(E_Address, L_Address, "E_Address", 130);
+  add_edit(E_Port, L_Port, "E_Port", 60);
+  add_edit(E_KNX_Server, L_KNX_Server, "E_KNX_Server", 150);
   E_Address->setText(qs(ctx_.settings.Last_IP_Address));
-  E_Port->setPlaceholderText("slave port");
-  E_KNX_Server->setPlaceholderText("none");
-  Btn_Connect = new QPushButton("Connect");
+  Btn_Connect = new QPushButton;
   Btn_Connect->setObjectName("Btn_Connect");
   top->addWidget(Btn_Connect);
-  L_Gateway_State = new QLabel("Gateway: not connected");
+  L_Gateway_State = new QLabel;
   L_Gateway_State->setObjectName("L_Gateway_State");
-  L_KNX_State = new QLabel("KNX: not connected");
+  L_KNX_State = new QLabel;
   L_KNX_State->setObjectName("L_KNX_State");
   top->addWidget(L_Gateway_State, 1);
   top->addWidget(L_KNX_State, 1);
 
   auto* bar = new QHBoxLayout;
-  CB_Pause = new QCheckBox("Pause");
+  CB_Pause = new QCheckBox;
   CB_Pause->setObjectName("CB_Pause");
   E_Filter = new QLineEdit;
   E_Filter->setObjectName("E_Filter");
-  E_Filter->setPlaceholderText("Filter");
-  CB_Changed_Only = new QCheckBox("Changed only");
+  CB_Changed_Only = new QCheckBox;
   CB_Changed_Only->setObjectName("CB_Changed_Only");
-  CB_Disagreeing_Only = new QCheckBox("Disagreeing only");
+  CB_Disagreeing_Only = new QCheckBox;
   CB_Disagreeing_Only->setObjectName("CB_Disagreeing_Only");
   bar->addWidget(CB_Pause);
   bar->addWidget(E_Filter, 1);
@@ -235,14 +236,13 @@ TFLive::TFLive(AppContext& ctx, QWidget* parent) : QWidget(parent, Qt::Window), 
   M_Console->setMaximumBlockCount(5000);
   M_Console->setFont(QFont("monospace"));
   auto* console_bar = new QHBoxLayout;
-  CB_Console_Pause = new QCheckBox("Pause console");
+  CB_Console_Pause = new QCheckBox;
   CB_Console_Pause->setObjectName("CB_Console_Pause");
   E_Console_Filter = new QLineEdit;
   E_Console_Filter->setObjectName("E_Console_Filter");
-  E_Console_Filter->setPlaceholderText("Console filter");
-  Btn_Save_CSV = new QPushButton("Save as CSV...");
+  Btn_Save_CSV = new QPushButton;
   Btn_Save_CSV->setObjectName("Btn_Save_CSV");
-  Btn_Save_Telegrams = new QPushButton("Save telegrams for ETS...");
+  Btn_Save_Telegrams = new QPushButton;
   Btn_Save_Telegrams->setObjectName("Btn_Save_Telegrams");
   console_bar->addWidget(CB_Console_Pause);
   console_bar->addWidget(E_Console_Filter, 1);
@@ -255,7 +255,17 @@ TFLive::TFLive(AppContext& ctx, QWidget* parent) : QWidget(parent, Qt::Window), 
   ul->addLayout(bar);
   auto* table_row = new QHBoxLayout;
   table_row->addWidget(T_Live, 1);
-  table_row->addWidget(L_Lens);
+  auto* side = new QVBoxLayout;
+  side->addWidget(L_Lens);
+  DataArea_View = new DataAreaView;
+  DataArea_View->setObjectName("DataArea_View");
+  auto* scroll = new QScrollArea;
+  scroll->setObjectName("DataAreaView");
+  scroll->setWidget(DataArea_View);
+  scroll->setWidgetResizable(false);
+  scroll->setMinimumWidth(DataArea_View->sizeHint().width() + 24);
+  side->addWidget(scroll, 1);
+  table_row->addLayout(side);
   ul->addLayout(table_row);
   auto* lower = new QWidget;
   auto* ll = new QVBoxLayout(lower);
@@ -270,7 +280,7 @@ TFLive::TFLive(AppContext& ctx, QWidget* parent) : QWidget(parent, Qt::Window), 
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(top);
   layout->addWidget(split, 1);
-  resize(1180, 640);
+  resize(1480, 720);
 
   connect(Btn_Connect, &QPushButton::clicked, this, [this] { Btn_ConnectClick(); });
   connect(E_Filter, &QLineEdit::textChanged, this, [this] { apply_filter(); });
@@ -280,15 +290,24 @@ TFLive::TFLive(AppContext& ctx, QWidget* parent) : QWidget(parent, Qt::Window), 
           [this](const QPoint& p) { context_menu(p); });
   connect(T_Live->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
           [this] { show_lens(); });
+  // A click on an object's bytes selects its row.
+  connect(DataArea_View, &DataAreaView::row_clicked, this, [this](int n) {
+    for (int r = 0; r < model_->rowCount(); ++r) {
+      const live::LiveObject* o = model_->object(r);
+      if (!o || o->row != n) continue;
+      T_Live->setCurrentIndex(filter_->mapFromSource(model_->index(r, LiveTableModel::ColN)));
+      return;
+    }
+  });
   connect(Btn_Save_CSV, &QPushButton::clicked, this, [this] {
-    const QString f = QFileDialog::getSaveFileName(this, "Save as CSV", {}, "CSV (*.csv)");
+    const QString f = QFileDialog::getSaveFileName(this, Btn_Save_CSV->text(), {}, ctx_.text(1848));
     if (f.isEmpty()) return;
     if (auto e = save_console_csv(f.toStdString()))
       window_prompter(ctx_).error(this, qs(e->message));
   });
   connect(Btn_Save_Telegrams, &QPushButton::clicked, this, [this] {
     const QString f =
-        QFileDialog::getSaveFileName(this, "Save telegrams for ETS", {}, "Telegram log (*.xml)");
+        QFileDialog::getSaveFileName(this, Btn_Save_Telegrams->text(), {}, ctx_.text(1644));
     if (f.isEmpty()) return;
     if (auto e = save_telegram_log(f.toStdString()))
       window_prompter(ctx_).error(this, qs(e->message));
@@ -296,6 +315,50 @@ TFLive::TFLive(AppContext& ctx, QWidget* parent) : QWidget(parent, Qt::Window), 
   timer_ = new QTimer(this);
   timer_->setInterval(kRefreshMs);
   connect(timer_, &QTimer::timeout, this, [this] { refresh(); });
+  Set_Lang();
+}
+
+void TFLive::Set_Lang() {
+  setWindowTitle(ctx_.text(1613) + " - " + qs(ctx_.settings.Conf_Name));
+  L_Address->setText(ctx_.text(1671));
+  L_Port->setText(ctx_.text(1614));
+  L_KNX_Server->setText(ctx_.text(1615));
+  E_Port->setPlaceholderText(ctx_.text(1616));
+  E_KNX_Server->setPlaceholderText(ctx_.text(1617));
+  CB_Pause->setText(ctx_.text(1624));
+  E_Filter->setPlaceholderText(ctx_.text(1692));
+  CB_Changed_Only->setText(ctx_.text(1625));
+  CB_Disagreeing_Only->setText(ctx_.text(1626));
+  CB_Console_Pause->setText(ctx_.text(1627));
+  E_Console_Filter->setPlaceholderText(ctx_.text(1628));
+  Btn_Save_CSV->setText(ctx_.text(1629));
+  Btn_Save_Telegrams->setText(ctx_.text(1630));
+  QStringList headers;
+  for (int n : {191, 206, 1645, 1666, 1646, 1647, 1648, 1649, 1685, 1699})
+    headers.append(ctx_.text(n));
+  model_->set_texts(std::move(headers), ctx_.text(1642));
+  show_states();
+}
+
+void TFLive::show_states() {
+  Btn_Connect->setText(ctx_.text(monitor_ ? 1619 : 1618));
+  if (!monitor_) {
+    L_Gateway_State->setText((ctx_.text(1671) + ": " + ctx_.text(1620)));
+    L_KNX_State->setText("KNX: " + ctx_.text(1620));
+    return;
+  }
+  const live::MonitorStats s = monitor_->stats();
+  if (!monitor_->options().modbus)
+    L_Gateway_State->setText((ctx_.text(1671) + ": " + ctx_.text(1617)));
+  else
+    L_Gateway_State->setText(
+        ctx_.text(1671) + " " + qs(monitor_->options().modbus->host) + ": " +
+        (s.gateway_state == "connecting" ? ctx_.text(1621) : qs(s.gateway_state)));
+  if (!monitor_->options().knx)
+    L_KNX_State->setText("KNX: " + ctx_.text(1617));
+  else
+    L_KNX_State->setText("KNX: " + ctx_.text(s.knx_connected ? 1622 : 1620) + ", " +
+                         ctx_.text(1623).arg(s.other_telegrams));
 }
 
 TFLive::~TFLive() {
@@ -318,15 +381,16 @@ void TFLive::Btn_ConnectClick() {
   }
   Prompter& prompter = window_prompter(ctx_);
   if (!ctx_.has_configuration()) {
-    prompter.error(this, "No configuration is open.");
+    prompter.error(this, ctx_.text(9));
     return;
   }
   live::MonitorOptions o;
+  o.period_ms = period_ms;
   const QString address = E_Address->text().trimmed();
   if (!address.isEmpty()) {
     const auto ip = parse_device_address(address.toStdString());
     if (!ip) {
-      prompter.error(this, "\"" + address + "\" is not an IPv4 address.");
+      prompter.error(this, ctx_.text(1639).arg(address));
       return;
     }
     o.modbus.emplace();
@@ -341,7 +405,7 @@ void TFLive::Btn_ConnectClick() {
     }
   }
   if (!o.modbus && !o.knx) {
-    prompter.error(this, "Give the gateway's address, a KNXnet/IP server, or both.");
+    prompter.error(this, ctx_.text(1640));
     return;
   }
   auto plan = live::load_plan(ctx_.Conf_Folder, ctx_.product_type);
@@ -355,7 +419,7 @@ void TFLive::Btn_ConnectClick() {
     if (E_Port->text().trimmed().isEmpty())
       o.modbus->port = plan->slave_port;
     else if (!ok || port < 1 || port > 65535) {
-      prompter.error(this, "The port is a number from 1 to 65535.");
+      prompter.error(this, ctx_.text(1641));
       return;
     } else {
       o.modbus->port = static_cast<uint16_t>(port);
@@ -370,9 +434,8 @@ void TFLive::Btn_ConnectClick() {
     if (pending_.size() > kConsoleLines) pending_.pop_front();
   });
   model_->reset(&monitor_->plan(), o.period_ms);
-  L_Gateway_State->setText(o.modbus ? "Gateway: connecting" : "Gateway: none");
-  L_KNX_State->setText(o.knx ? "KNX: connecting" : "KNX: none");
-  Btn_Connect->setText("Disconnect");
+  show_area();
+  show_states();
   // Opening the tunnel waits for the server: off the window's thread.
   start_thread_ = std::thread([this] {
     if (auto e = monitor_->start()) {
@@ -394,10 +457,9 @@ void TFLive::disconnect_all() {
   if (write_thread_.joinable()) write_thread_.join();
   if (monitor_) monitor_->stop();
   if (model_) model_->reset(nullptr, 500);
+  if (DataArea_View) DataArea_View->set_area(0, {}, {});
   monitor_.reset();
-  if (Btn_Connect) Btn_Connect->setText("Connect");
-  if (L_Gateway_State) L_Gateway_State->setText("Gateway: not connected");
-  if (L_KNX_State) L_KNX_State->setText("KNX: not connected");
+  if (Btn_Connect) show_states();
 }
 
 void TFLive::refresh() {
@@ -421,19 +483,58 @@ void TFLive::refresh() {
     lines_.push_back(std::move(l));
     if (lines_.size() > kConsoleLines) lines_.pop_front();
   }
-  const live::MonitorStats s = monitor_->stats();
-  if (monitor_->options().modbus)
-    L_Gateway_State->setText("Gateway " + qs(monitor_->options().modbus->host) + ": " +
-                             qs(s.gateway_state));
-  if (monitor_->options().knx)
-    L_KNX_State->setText(QString("KNX: ") + (s.knx_connected ? "connected" : "not connected") +
-                         QString(", %1 telegrams to other addresses").arg(s.other_telegrams));
+  show_states();
   if (!CB_Pause->isChecked()) {
-    model_->update(monitor_->rows());
+    std::vector<live::RowState> rows = monitor_->rows();
+    const std::vector<int> changed = changed_bytes(rows);
+    model_->update(std::move(rows));
+    if (!changed.empty()) DataArea_View->flash_bytes(changed);
     show_lens();
   }
   for (const QString& e : errors)
     window_prompter(ctx_).error(this, e);
+}
+
+std::vector<int> TFLive::changed_bytes(const std::vector<live::RowState>& rows) const {
+  std::vector<int> changed;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const live::RowState* before = model_->state(static_cast<int>(i));
+    const live::LiveObject* o = model_->object(static_cast<int>(i));
+    const live::ModbusSide& now = rows[i].modbus;
+    // A first reading is no change: only a value that was there before and moved lights up.
+    if (!before || !o || !before->modbus.present || !now.present) continue;
+    if (before->modbus.changes == now.changes) continue;
+    const std::vector<uint8_t>& was = before->modbus.raw;
+    for (std::size_t k = 0; k < std::max(was.size(), now.raw.size()); ++k)
+      if (k >= was.size() || k >= now.raw.size() || was[k] != now.raw[k])
+        changed.push_back(static_cast<int>(o->object.first_byte + k));
+  }
+  return changed;
+}
+
+void TFLive::show_area() {
+  const live::Plan* plan = monitor_ ? &monitor_->plan() : nullptr;
+  if (!plan) return;
+  std::vector<DataAreaView::Range> ranges;
+  std::size_t bytes = (plan->first_register + plan->register_count) * 2;
+  for (const live::LiveObject& o : plan->objects) {
+    const twin::TwinObject& t = o.object;
+    area::BitRange bits;
+    if (t.bit_mode) {
+      bits.first = t.first_bit;
+      bits.last = static_cast<int64_t>(t.first_bit) + live::payload_bits(o) - 1;
+    } else {
+      bits.first = static_cast<int64_t>(t.first_byte * 8);
+      bits.last = static_cast<int64_t>((t.first_byte + t.byte_count) * 8) - 1;
+    }
+    bytes = std::max(bytes, t.first_byte + t.byte_count);
+    const QString tip = QString::number(o.row) + "  " + qs(o.group_address) +
+                        (o.mnemonic.empty() ? QString() : "  " + qs(o.mnemonic)) + "\n" +
+                        range_words(ctx_, bits);
+    ranges.push_back({o.row, bits, t.bit_mode, tip});
+  }
+  DataArea_View->set_place_words([this](const area::BitRange& b) { return range_words(ctx_, b); });
+  DataArea_View->set_area(static_cast<int>(bytes), std::move(ranges), {});
 }
 
 void TFLive::show_lens() {
@@ -446,7 +547,7 @@ void TFLive::show_lens() {
   const auto& b = r->modbus.raw;
   const uint16_t first = static_cast<uint16_t>(b[0] << 8 | b[1]);
   const uint16_t second = b.size() >= 4 ? static_cast<uint16_t>(b[2] << 8 | b[3]) : 0;
-  QString text = "Byte order\n";
+  QString text = ctx_.text(1643) + "\n";
   for (const live::LensRow& l : live::byte_order_lens(first, second)) {
     text += qs(l.order) + "  float32 " + QString::number(l.float32, 'g', 7) + "\n      int32 " +
             QString::number(l.int32) + "  uint32 " + QString::number(l.uint32) +
@@ -461,15 +562,15 @@ void TFLive::context_menu(const QPoint& pos) {
   const live::LiveObject* o = model_->object(index.row());
   if (!o || !monitor_) return;
   QMenu menu(this);
-  QAction* to_modbus = menu.addAction("Write to the gateway's registers...");
-  QAction* to_knx = menu.addAction("Write to the bus...");
+  QAction* to_modbus = menu.addAction(ctx_.text(1631));
+  QAction* to_knx = menu.addAction(ctx_.text(1632));
   to_modbus->setEnabled(monitor_->options().modbus.has_value());
   to_knx->setEnabled(monitor_->options().knx.has_value());
   QAction* chosen = menu.exec(T_Live->viewport()->mapToGlobal(pos));
   if (!chosen) return;
   bool ok = false;
   const QString text = QInputDialog::getText(
-      this, "Write", "Value for row " + QString::number(o->row) + " (" + qs(o->group_address) + ")",
+      this, ctx_.text(1633), ctx_.text(1634).arg(QString::number(o->row), qs(o->group_address)),
       QLineEdit::Normal, {}, &ok);
   if (!ok) return;
   write_value(index.row(), chosen == to_modbus ? live::Side::Modbus : live::Side::Knx, text);
@@ -478,28 +579,29 @@ void TFLive::context_menu(const QPoint& pos) {
 bool TFLive::write_value(int row, live::Side side, const QString& text) {
   const live::LiveObject* o = model_->object(row);
   if (!o || !monitor_) return false;
-  const QString target =
-      side == live::Side::Modbus
-          ? "the registers of the gateway " + qs(monitor_->options().modbus->host)
-          : "the bus through " + qs(monitor_->options().knx->host);
-  const QString question = "Write \"" + text + "\" to row " + QString::number(o->row) + " (" +
-                           qs(o->group_address) +
-                           (o->mnemonic.empty() ? "" : ", " + qs(o->mnemonic)) + ") on " + target +
-                           "?\nThis changes a running plant.";
+  const QString target = side == live::Side::Modbus
+                             ? ctx_.text(1637).arg(qs(monitor_->options().modbus->host))
+                             : ctx_.text(1638).arg(qs(monitor_->options().knx->host));
+  const QString object =
+      qs(o->group_address) + (o->mnemonic.empty() ? QString() : ", " + qs(o->mnemonic));
+  const QString question =
+      ctx_.text(1635).arg(text, QString::number(o->row), object, target) + "\n" + ctx_.text(1636);
   if (!window_prompter(ctx_).question(this, question)) return false;
   if (write_thread_.joinable()) write_thread_.join();
-  const std::size_t object = static_cast<std::size_t>(row);
-  write_thread_ = std::thread([this, object, side, value = text.toStdString(), n = o->row] {
-    const Status e = monitor_->write(object, side, value);
-    live::ConsoleLine l;
-    l.time = std::chrono::system_clock::now();
-    l.kind = "write";
-    l.text = "row " + std::to_string(n) + " = " + value + ": " + (e ? e->message : "written");
-    l.error = e.has_value();
-    std::lock_guard lock(pending_mutex_);
-    pending_.push_back(std::move(l));
-    if (e) write_errors_.push_back("Row " + QString::number(n) + ": " + qs(e->message));
-  });
+  const std::size_t index = static_cast<std::size_t>(row);
+  const QString row_text = ctx_.text(1650);
+  write_thread_ =
+      std::thread([this, index, side, row_text, value = text.toStdString(), n = o->row] {
+        const Status e = monitor_->write(index, side, value);
+        live::ConsoleLine l;
+        l.time = std::chrono::system_clock::now();
+        l.kind = "write";
+        l.text = "row " + std::to_string(n) + " = " + value + ": " + (e ? e->message : "written");
+        l.error = e.has_value();
+        std::lock_guard lock(pending_mutex_);
+        pending_.push_back(std::move(l));
+        if (e) write_errors_.push_back(row_text + QString::number(n) + ": " + qs(e->message));
+      });
   return true;
 }
 

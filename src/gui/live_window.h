@@ -17,6 +17,7 @@
 #include "core/live/console_log.h"
 #include "core/live/monitor.h"
 #include "gui/app_context.h"
+#include "gui/language_aware.h"
 
 class QCheckBox;
 class QLabel;
@@ -27,6 +28,8 @@ class QTableView;
 class QTimer;
 
 namespace orv::gui {
+
+class DataAreaView;
 
 // The rows of the table: one per object, the snapshot the window took last.
 class LiveTableModel : public QAbstractTableModel {
@@ -47,6 +50,8 @@ class LiveTableModel : public QAbstractTableModel {
   };
   explicit LiveTableModel(QObject* parent = nullptr) : QAbstractTableModel(parent) {}
 
+  // The column titles and the disagreement hint, from the text table.
+  void set_texts(QStringList headers, QString disagree);
   void reset(const live::Plan* plan, int period_ms);
   // A new snapshot: the rows whose generation moved are announced, and the ages of all.
   void update(std::vector<live::RowState> rows);
@@ -65,6 +70,8 @@ class LiveTableModel : public QAbstractTableModel {
   int period_ms_ = 500;
   std::vector<live::RowState> rows_;
   live::SteadyTime now_;
+  QStringList headers_;
+  QString disagree_text_;
 };
 
 // Pause, text filter, changed only, disagreeing only; sorting by the model's sort role.
@@ -83,17 +90,21 @@ class LiveFilter : public QSortFilterProxyModel {
   bool disagreeing_only_ = false;
 };
 
-class TFLive : public QWidget {
+class TFLive : public QWidget, public LanguageAware {
   Q_OBJECT
  public:
   explicit TFLive(AppContext& ctx, QWidget* parent = nullptr);
   ~TFLive() override;
+
+  void Set_Lang() override;
 
   // Connects to the gateway (E_Address, E_Port) and the KNXnet/IP server (E_KNX_Server), each
   // optional; Disconnect when connected.
   void Btn_ConnectClick();
   void disconnect_all();
   bool connected() const { return monitor_ != nullptr; }
+  // How often Connect has the gateway polled (ms).
+  int period_ms = 500;
   // Asks (naming the gateway and the object), then writes `text` to row `row` of the model on
   // `side` off the window's thread. False when the user said No or nothing can be written.
   bool write_value(int row, live::Side side, const QString& text);
@@ -104,6 +115,9 @@ class TFLive : public QWidget {
   Status save_console_csv(const std::filesystem::path& file) const;
   Status save_telegram_log(const std::filesystem::path& file) const;
 
+  QLabel* L_Address = nullptr;
+  QLabel* L_Port = nullptr;
+  QLabel* L_KNX_Server = nullptr;
   QLineEdit* E_Address = nullptr;
   QLineEdit* E_Port = nullptr;
   QLineEdit* E_KNX_Server = nullptr;
@@ -116,6 +130,8 @@ class TFLive : public QWidget {
   QCheckBox* CB_Disagreeing_Only = nullptr;
   QTableView* T_Live = nullptr;
   QLabel* L_Lens = nullptr;
+  // The objects' bytes in the gateway's area; the bytes whose value changed light up.
+  DataAreaView* DataArea_View = nullptr;
   QPlainTextEdit* M_Console = nullptr;
   QCheckBox* CB_Console_Pause = nullptr;
   QLineEdit* E_Console_Filter = nullptr;
@@ -131,7 +147,13 @@ class TFLive : public QWidget {
  private:
   void context_menu(const QPoint& pos);
   void show_lens();
+  // The view's ranges: one per object of the plan.
+  void show_area();
+  // The bytes of the area whose value differs between the model's snapshot and `rows`.
+  std::vector<int> changed_bytes(const std::vector<live::RowState>& rows) const;
   void apply_filter();
+  // The button and the two state labels, as the connection stands.
+  void show_states();
 
   AppContext& ctx_;
   LiveTableModel* model_ = nullptr;

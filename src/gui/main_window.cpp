@@ -107,7 +107,7 @@ void TFOrvendaleFirmWare::create_controls() {
   Btn_CreateBin = make_button(this, "Btn_CreateBin", Glyph::Update);
   Btn_Compare = make_button(this, "Btn_Compare", Glyph::Check);
   Btn_Report = make_button(this, "Btn_Report", Glyph::Open);
-  Btn_Live = new QPushButton("Live", this);
+  Btn_Live = new QPushButton(this);
   Btn_Live->setObjectName("Btn_Live");
   Btn_Live->hide();
   connect(Btn_Live, &QPushButton::clicked, this, &TFOrvendaleFirmWare::Btn_LiveClick);
@@ -352,6 +352,7 @@ void TFOrvendaleFirmWare::Set_Lang() {
   Btn_CreateBin->setText(ctx_.text(17));
   Btn_Compare->setText(ctx_.text(1689));
   Btn_Report->setText(ctx_.text(1686));
+  Btn_Live->setText(ctx_.text(1613));
   Btn_Prm_Gen->setText(ctx_.text(20));
   Btn_KNX_Access->setText(ctx_.text(21));
   Btn_ModM_SetAccess->setText(ctx_.text(22));

@@ -17,6 +17,7 @@
 #include "gui/live_window.h"
 #include "gui/support/fakes.h"
 #include "gui/support/screenshots.h"
+#include "gui/widgets/data_area_view.h"
 
 using namespace orv;
 using namespace orv::gui;
@@ -102,6 +103,12 @@ class LiveWindowTest : public QObject {
     QVERIFY(w.write_value(7, live::Side::Modbus, "21.5"));
     QTRY_COMPARE_WITH_TIMEOUT(cell(w, 8, LiveTableModel::ColRaw), QString("00d7"), 3000);
     QCOMPARE(cell(w, 8, LiveTableModel::ColModbusValue), QString("21.5"));
+    // The Data Area view holds every object; of 0000 -> 00d7 the second byte lights up, and the
+    // light goes out.
+    QCOMPARE(w.DataArea_View->ranges().size(), std::size_t{11});
+    const int changed = static_cast<int>(w.model()->object(7)->object.first_byte) + 1;
+    QCOMPARE(w.DataArea_View->flashing_bytes(), std::vector<int>{changed});
+    QTRY_VERIFY_WITH_TIMEOUT(w.DataArea_View->flashing_bytes().empty(), 3000);
     // Refused, never clamped: an error, the row unchanged.
     prompter_.answer(true);
     QVERIFY(w.write_value(7, live::Side::Modbus, "700000"));
@@ -121,6 +128,9 @@ class LiveWindowTest : public QObject {
 
     // The console has the requests; the byte-order lens shows for the current row.
     QVERIFY(!w.console_lines().empty());
+    prompter_.answer(true);
+    QVERIFY(w.write_value(7, live::Side::Modbus, "22"));
+    QTRY_COMPARE_WITH_TIMEOUT(cell(w, 8, LiveTableModel::ColRaw), QString("00dc"), 3000);
     w.T_Live->selectRow(7);
     w.refresh();
     QVERIFY(w.L_Lens->text().contains("CDAB"));

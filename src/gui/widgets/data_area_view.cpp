@@ -14,6 +14,7 @@
 #include <QScrollArea>
 #include <QSplitter>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QToolTip>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -217,6 +218,34 @@ QString DataAreaView::tooltip_at(const QPoint& point) const {
   return parts.join(QStringLiteral("\n\n"));
 }
 
+void DataAreaView::flash_bytes(const std::vector<int>& bytes) {
+  const auto now = std::chrono::steady_clock::now();
+  for (int byte : bytes)
+    if (byte >= 0 && byte < bytes_) flashes_[byte] = now;
+  if (flashes_.empty()) return;
+  if (!flash_timer_) {
+    // Ten steps of fading a second; the timer stops when every light is out.
+    flash_timer_ = new QTimer(this);
+    flash_timer_->setInterval(kFlashMs / 10);
+    connect(flash_timer_, &QTimer::timeout, this, [this] {
+      const auto out = std::chrono::steady_clock::now() - std::chrono::milliseconds(kFlashMs);
+      std::erase_if(flashes_, [&](const auto& f) { return f.second <= out; });
+      if (flashes_.empty()) flash_timer_->stop();
+      update();
+    });
+  }
+  if (!flash_timer_->isActive()) flash_timer_->start();
+  update();
+}
+
+std::vector<int> DataAreaView::flashing_bytes() const {
+  const auto out = std::chrono::steady_clock::now() - std::chrono::milliseconds(kFlashMs);
+  std::vector<int> lit;
+  for (const auto& [byte, since] : flashes_)
+    if (since > out) lit.push_back(byte);
+  return lit;
+}
+
 void DataAreaView::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.fillRect(rect(), palette().base());
@@ -239,6 +268,16 @@ void DataAreaView::paintEvent(QPaintEvent*) {
       const QRectF inner = r.bit_mode ? cell.adjusted(0, 3, 0, -3) : cell.adjusted(0, 1, 0, -1);
       p.fillRect(inner, colour);
     });
+  }
+
+  // The bytes that changed, in amber fading to nothing.
+  const auto now = std::chrono::steady_clock::now();
+  for (const auto& [byte, since] : flashes_) {
+    const double age = std::chrono::duration<double, std::milli>(now - since).count();
+    if (age >= kFlashMs) continue;
+    QColor light(255, 176, 0);
+    light.setAlphaF(static_cast<float>(0.9 * (1.0 - age / kFlashMs)));
+    p.fillRect(bits_rect(byte, 0, 7), light);
   }
 
   // Every byte's frame over the fills: the boundaries show inside a range of many bytes too.

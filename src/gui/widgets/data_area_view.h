@@ -13,7 +13,9 @@
 
 #include <QString>
 #include <QWidget>
+#include <chrono>
 #include <functional>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -23,6 +25,7 @@
 
 class QLabel;
 class QPushButton;
+class QTimer;
 class QVBoxLayout;
 
 namespace orv::gui {
@@ -51,6 +54,12 @@ class DataAreaView : public QWidget {
 
   // The area of `bytes` bytes with its ranges (drawn in this order) and the ranges to hatch.
   void set_area(int bytes, std::vector<Range> ranges, std::vector<area::BitRange> hatched);
+  // Lights `bytes` up (bytes of the area; others are ignored); the light fades out within
+  // kFlashMs. The Live window flashes the bytes whose value changed.
+  static constexpr int kFlashMs = 1000;
+  void flash_bytes(const std::vector<int>& bytes);
+  // The bytes still lit, in order.
+  std::vector<int> flashing_bytes() const;
   // Rows whose ranges are outlined (the grid's selection).
   void set_selected_rows(std::vector<int> rows);
   // The hover text of a free bit, before its place ("Free").
@@ -116,6 +125,8 @@ class DataAreaView : public QWidget {
   std::vector<Range> ranges_;
   std::vector<area::BitRange> hatched_;
   std::vector<int> selected_;
+  std::map<int, std::chrono::steady_clock::time_point> flashes_;  // byte: lit since
+  QTimer* flash_timer_ = nullptr;
   QString free_text_ = QStringLiteral("Free");
   std::function<QString(const area::BitRange&)> place_words_;
 };

@@ -106,7 +106,8 @@ TEST(ShippedLanguages, TranslateTheSameEntries) {
 TEST(ShippedLanguages, TranslateTheProgramsOwnMessages) {
   for (const char* name : {"Italiano", "Deutsch"}) {
     const auto entries = entries_of(name);
-    for (const auto& [first, last] : {std::pair{1650, 1699}, std::pair{1810, 1849}}) {
+    for (const auto& [first, last] :
+         {std::pair{1613, 1649}, std::pair{1650, 1699}, std::pair{1810, 1849}}) {
       for (int index = first; index <= last; ++index) {
         if (english_text(index) == " ") continue;
         EXPECT_TRUE(entries.count(index)) << name << " lacks entry " << index;
