@@ -102,10 +102,7 @@ TFBootTCP::TFBootTCP(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(c
   // E_IP1 to E_IP3: a typed "." moves on to the next octet (E_IP4 takes it as typed). A whole
   // address pasted into E_IP1 fills the four.
   auto* octet_keys = new OctetKeys(this);
-  for (QLineEdit* edit : {E_IP1, E_IP2, E_IP3})
-    octet_keys->watch(edit);
-  octet_keys->set_chain({E_IP1, E_IP2, E_IP3, E_IP4});
-  octet_keys->add_address({E_IP1, E_IP2, E_IP3, E_IP4});
+  octet_keys->take_address({E_IP1, E_IP2, E_IP3, E_IP4});
   L_Ping = label(P_Address, "L_Ping");
   place(L_Ping, 16, 136, 320, 16);
   Btn_Ping = make_button(P_Address, "Btn_Ping", Glyph::Check);

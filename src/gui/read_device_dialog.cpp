@@ -15,7 +15,6 @@
 #include "core/projects/projects.h"
 #include "core/update/update_session.h"
 #include "core/update/updater_params.h"
-#include "core/update/valid_ip.h"
 #include "gui/echo.h"
 #include "gui/look.h"
 #include "gui/services.h"
@@ -30,28 +29,9 @@ TFReadDevice::TFReadDevice(AppContext& ctx, QWidget* parent) : QDialog(parent), 
 
   L_IP_Address = new QLabel(this);
   L_IP_Address->setObjectName(QStringLiteral("L_IP_Address"));
-  auto* octets = new QHBoxLayout;
-  QLineEdit** edits[] = {&E_IP1, &E_IP2, &E_IP3, &E_IP4};
-  for (int i = 0; i < 4; ++i) {
-    auto* edit = new QLineEdit(this);
-    edit->setObjectName(QStringLiteral("E_IP%1").arg(i + 1));
-    edit->setAlignment(Qt::AlignCenter);
-    edit->setFixedWidth(44);
-    octets->addWidget(edit);
-    if (i < 3) octets->addWidget(new QLabel(QStringLiteral("."), this));
-    *edits[i] = edit;
-  }
-  octets->addStretch(1);
-  auto* octet_keys = new OctetKeys(this);
-  for (QLineEdit* edit : {E_IP1, E_IP2, E_IP3})
-    octet_keys->watch(edit);
-  octet_keys->set_chain({E_IP1, E_IP2, E_IP3, E_IP4});
-  octet_keys->add_address({E_IP1, E_IP2, E_IP3, E_IP4});
   // The last address used, as the Update Device window shows it.
-  if (const auto last = Valid_IP(ctx_.settings.Last_IP_Address)) {
-    for (int i = 0; i < 4; ++i)
-      (*edits[i])->setText(QString::fromStdString((*last)[static_cast<std::size_t>(i)]));
-  }
+  auto* octets =
+      make_octet_row(this, {&E_IP1, &E_IP2, &E_IP3, &E_IP4}, ctx_.settings.Last_IP_Address);
 
   L_Name = new QLabel(this);
   L_Name->setObjectName(QStringLiteral("L_Name"));

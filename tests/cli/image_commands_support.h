@@ -2,16 +2,14 @@
 // as the built program, and copy a fixture configuration into a temporary folder.
 #pragma once
 
-#include <sys/wait.h>
-
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/cli.h"
+#include "support/shell.h"
 #include "support/temp_dir.h"
 
 namespace orv::test {
@@ -39,16 +37,8 @@ inline CommandRun program(const std::string& args) {
   const std::string command =
       (std::filesystem::path(ORVENDAL_PROGRAM_DIR) / "orvendal-cli").string() + " " + args +
       " 2>/dev/null";
-  CommandRun r{-1, "", ""};
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (!pipe) return r;
-  std::array<char, 4096> buf{};
-  std::size_t n;
-  while ((n = std::fread(buf.data(), 1, buf.size(), pipe)) > 0)
-    r.out.append(buf.data(), n);
-  const int status = ::pclose(pipe);
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
+  ShellRun r = run_shell(command);
+  return {r.code, std::move(r.out), ""};
 }
 
 // A copy of tests/data/configs/`name` in `dir` (an empty folder when there is no such fixture).

@@ -1,16 +1,14 @@
 // orvendal-cli report: the PDF read back with pdftotext (every object, every page's foot) and its
 // pages drawn with pdftoppm (the map's colours are there). Runs the built programs, as a user does.
-#include <sys/wait.h>
-
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <regex>
 #include <string>
 #include <vector>
 
+#include "support/shell.h"
 #include "support/temp_dir.h"
 
 namespace orv {
@@ -19,22 +17,11 @@ namespace {
 namespace fs = std::filesystem;
 using test::TempDir;
 
-struct ShellRun {
-  int code = -1;
-  std::string out;  // stdout and stderr
-};
+using test::ShellRun;
 
+// `command` with its stderr in its output.
 ShellRun shell(const std::string& command) {
-  ShellRun r;
-  FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-  if (!pipe) return r;
-  std::array<char, 4096> buf{};
-  std::size_t n;
-  while ((n = std::fread(buf.data(), 1, buf.size(), pipe)) > 0)
-    r.out.append(buf.data(), n);
-  const int status = ::pclose(pipe);
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
+  return test::run_shell(command + " 2>&1");
 }
 
 std::string quoted(const fs::path& p) {

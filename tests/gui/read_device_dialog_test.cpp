@@ -93,6 +93,17 @@ void read(TFReadDevice& d, const QString& address, const QString& name) {
   QTRY_VERIFY_WITH_TIMEOUT(!d.busy(), 20000);
 }
 
+// A started shell whose every ping is answered at once.
+struct AnsweredShell : TestShell {
+  AnsweredShell() {
+    echo.then = ScriptedEchoClient::reply();
+    ctx.services.echo = &echo;
+    start();
+  }
+  test::FakePingClock clock;
+  ScriptedEchoClient echo{&clock};
+};
+
 std::string file_bytes(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
@@ -109,12 +120,7 @@ class ReadDeviceDialogTest : public QObject {
     QVERIFY(!image.empty());
     Simulator sim("127.0.0.50", image);
     QVERIFY(sim.start());
-    TestShell shell;
-    test::FakePingClock clock;
-    ScriptedEchoClient echo(&clock);
-    echo.then = ScriptedEchoClient::reply();
-    shell.ctx.services.echo = &echo;
-    shell.start();
+    AnsweredShell shell;
     shell.ctx.settings.Last_IP_Address = "127.0.0.50";
     TFOpenConf* open = shell.windows->FOpenConf;
     bool filled = false;
@@ -143,7 +149,7 @@ class ReadDeviceDialogTest : public QObject {
     // The button, then the last address used in the four octet fields.
     QCOMPARE(shown, (QStringList{"Read from device\u2026", "127", "50", "Read"}));
     QVERIFY2(shell.prompter.errors().isEmpty(), qPrintable(shell.prompter.errors().join("\n")));
-    QCOMPARE(echo.hosts, QStringList{"127.0.0.50"});
+    QCOMPARE(shell.echo.hosts, QStringList{"127.0.0.50"});
     // Opened as the active configuration.
     const fs::path folder = shell.projects() / "from gateway";
     QCOMPARE(QString::fromStdString(shell.ctx.Conf_Folder.string()),
@@ -206,12 +212,7 @@ class ReadDeviceDialogTest : public QObject {
   // Cancel button or by going away with its parent: no half-made configuration stays.
   void closingDuringTheReadLeavesNoFolder() {
     for (const bool destroyed : {false, true}) {
-      TestShell shell;
-      test::FakePingClock clock;
-      ScriptedEchoClient echo(&clock);
-      echo.then = ScriptedEchoClient::reply();
-      shell.ctx.services.echo = &echo;
-      shell.start();
+      AnsweredShell shell;
       auto* d = new TFReadDevice(shell.ctx);
       d->show();
       type_address(d, QStringLiteral("127.0.0.55"));

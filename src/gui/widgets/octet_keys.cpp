@@ -2,7 +2,9 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <algorithm>
 
@@ -25,6 +27,37 @@ void OctetKeys::add_address(const std::array<QLineEdit*, 4>& edits) {
   // A paste from the edit's menu, or a drop, that leaves a whole address in the first edit.
   connect(first, &QLineEdit::textEdited, this,
           [this, first](const QString& text) { fill_address(first, text); });
+}
+
+void OctetKeys::take_address(const std::array<QLineEdit*, 4>& edits) {
+  for (std::size_t i = 0; i < 3; ++i)
+    watch(edits[i]);
+  set_chain({edits.begin(), edits.end()});
+  add_address(edits);
+}
+
+QHBoxLayout* make_octet_row(QWidget* parent, const std::array<QLineEdit**, 4>& edits,
+                            const std::string& initial) {
+  auto* row = new QHBoxLayout;
+  std::array<QLineEdit*, 4> made{};
+  for (std::size_t i = 0; i < 4; ++i) {
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(QStringLiteral("E_IP%1").arg(i + 1));
+    edit->setAlignment(Qt::AlignCenter);
+    edit->setFixedWidth(44);
+    row->addWidget(edit);
+    if (i < 3) row->addWidget(new QLabel(QStringLiteral("."), parent));
+    *edits[i] = edit;
+    made[i] = edit;
+  }
+  row->addStretch(1);
+  auto* keys = new OctetKeys(parent);
+  keys->take_address(made);
+  if (const auto last = Valid_IP(initial)) {
+    for (std::size_t i = 0; i < 4; ++i)
+      made[i]->setText(QString::fromStdString((*last)[i]));
+  }
+  return row;
 }
 
 bool OctetKeys::fill_address(const QLineEdit* first, const QString& text) const {

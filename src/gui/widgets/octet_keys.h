@@ -6,9 +6,12 @@
 
 #include <QObject>
 #include <array>
+#include <string>
 #include <vector>
 
+class QHBoxLayout;
 class QLineEdit;
+class QWidget;
 
 namespace orv::gui {
 
@@ -23,6 +26,9 @@ class OctetKeys : public QObject {
   void set_chain(std::vector<QLineEdit*> edits);
   // The four edits of one address; the first is watched.
   void add_address(const std::array<QLineEdit*, 4>& edits);
+  // One address on its own: the dot moves along its four edits (the fourth takes it as typed) and
+  // a whole address pasted into the first fills the four.
+  void take_address(const std::array<QLineEdit*, 4>& edits);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -34,5 +40,11 @@ class OctetKeys : public QObject {
   std::vector<QLineEdit*> chain_;
   std::vector<std::array<QLineEdit*, 4>> addresses_;
 };
+
+// A row of four centred octet edits "E_IP1" .. "E_IP4" with "." labels between them and a stretch
+// at its end, whose keys are those of one address on its own; `initial` fills them when it is a
+// valid address. The edits are stored through `edits`.
+QHBoxLayout* make_octet_row(QWidget* parent, const std::array<QLineEdit**, 4>& edits,
+                            const std::string& initial);
 
 }  // namespace orv::gui
