@@ -5,6 +5,7 @@
 //   bytes decoded), against the same requests sent by a plain libmodbus client to the same twin
 //                                                                          (target: at most 1.3)
 //   the requests a refresh takes, against ceil(area registers / 125)      (target: at most 1)
+//   the decoding of the 1024 objects alone, against a full refresh        (reported, no target)
 //
 // The twin runs in a thread of this process on 127.0.0.71 with an image of 1024 one-byte objects.
 #include <modbus.h>
@@ -130,6 +131,22 @@ void BM_LiveRefresh1024(benchmark::State& state) {
 }
 BENCHMARK(BM_LiveRefresh1024)->UseRealTime();
 
+// The decoding alone (no network): where a refresh's time beyond the round trips goes.
+void BM_DecodeArea1024(benchmark::State& state) {
+  const orv::live::Plan& p = plan();
+  const std::vector<uint8_t> area(p.register_count * 2, 0x17);
+  const std::size_t base = p.first_register * 2;
+  for (auto _ : state) {
+    for (const orv::live::LiveObject& obj : p.objects) {
+      auto value =
+          orv::live::decode_area(obj, std::span<const uint8_t>(area).subspan(
+                                          obj.object.first_byte - base, obj.object.byte_count));
+      benchmark::DoNotOptimize(value);
+    }
+  }
+}
+BENCHMARK(BM_DecodeArea1024)->UseRealTime();
+
 // The ratios of wall-clock times.
 class RealTimeReporter : public orv::bench::RatioReporter {
  public:
@@ -163,6 +180,10 @@ int main(int argc, char** argv) {
                 g_refresh_requests, plan().register_count);
   }
   reporter.report_ratio("BM_LiveRefresh1024/real_time", "BM_BareRoundTrips/real_time", 1.3);
+  // Reported, no target: the decoding's share of a refresh.
+  const double decode =
+      reporter.ratio("BM_DecodeArea1024/real_time", "BM_LiveRefresh1024/real_time");
+  if (decode >= 0) std::printf("decoding 1024 objects / a full refresh = %.2f\n", decode);
   benchmark::Shutdown();
   return 0;
 }
