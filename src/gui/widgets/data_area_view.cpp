@@ -270,14 +270,22 @@ void DataAreaView::paintEvent(QPaintEvent*) {
     });
   }
 
-  // The bytes that changed, in amber fading to nothing.
+  // The bytes that changed, lit up and fading to nothing.
   const auto now = std::chrono::steady_clock::now();
   for (const auto& [byte, since] : flashes_) {
     const double age = std::chrono::duration<double, std::milli>(now - since).count();
     if (age >= kFlashMs) continue;
+    // Amber over the fill and a dark frame: plain beside the palette's own orange and yellow.
+    const auto strength = static_cast<float>(1.0 - age / kFlashMs);
     QColor light(255, 176, 0);
-    light.setAlphaF(static_cast<float>(0.9 * (1.0 - age / kFlashMs)));
-    p.fillRect(bits_rect(byte, 0, 7), light);
+    light.setAlphaF(0.9f * strength);
+    const QRectF cell = bits_rect(byte, 0, 7);
+    p.fillRect(cell, light);
+    QColor frame(0, 0, 0);
+    frame.setAlphaF(strength);
+    p.setPen(QPen(frame, 2));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(cell.adjusted(1, 1, -1, -1));
   }
 
   // Every byte's frame over the fills: the boundaries show inside a range of many bytes too.
