@@ -1,5 +1,7 @@
 #include "core/knxnet/frames.h"
 
+#include <algorithm>
+
 #include <cstdio>
 
 namespace orv::knxnet {
@@ -217,15 +219,17 @@ Cemi cemi_of(const GroupTelegram& t, uint8_t code) {
   c.source = t.source;
   c.destination = t.destination;
   const auto apci = static_cast<uint8_t>(t.apci);
-  c.tpdu.push_back(static_cast<uint8_t>(apci >> 2));  // T_Data_Group, the APCI's top bits
   auto second = static_cast<uint8_t>((apci & 3) << 6);
+  const bool long_form = t.apci != Apci::Read && !t.short_form;
   if (t.apci != Apci::Read && t.short_form) {
     second = static_cast<uint8_t>(second | (t.payload.empty() ? 0 : (t.payload[0] & 0x3F)));
-    c.tpdu.push_back(second);
-  } else {
-    c.tpdu.push_back(second);
-    if (t.apci != Apci::Read) c.tpdu.insert(c.tpdu.end(), t.payload.begin(), t.payload.end());
   }
+  // Sized once and filled in place: GCC 12 at -O3 takes a growing insert after two push_backs
+  // for a write past the end (-Warray-bounds).
+  c.tpdu.assign(2 + (long_form ? t.payload.size() : 0), 0);
+  c.tpdu[0] = static_cast<uint8_t>(apci >> 2);  // T_Data_Group, the APCI's top bits
+  c.tpdu[1] = second;
+  if (long_form) std::copy(t.payload.begin(), t.payload.end(), c.tpdu.begin() + 2);
   return c;
 }
 
