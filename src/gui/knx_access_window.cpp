@@ -56,7 +56,20 @@ std::vector<ColumnKind> grid_kinds() {
   for (int c : {knx::ColPollTime, knx::ColLength, knx::ColTimeOut})
     kinds[static_cast<std::size_t>(c)] = ColumnKind::Integer;
   kinds[knx::ColPosition] = ColumnKind::IntegerList;
+  // After the document's columns: the datapoint type of the destination address.
+  kinds.push_back(ColumnKind::ListFree);
   return kinds;
+}
+
+// The type a Datapoint cell names: "9.001", "DPST-9-1", "9.1", or a label of the list
+// ("9.001 temperature (°C)"), whose first word is the type.
+std::optional<dpt::Type> cell_type(const std::string& text) {
+  const std::string t(trim(text));
+  return dpt::parse_type(t.substr(0, t.find(' ')));
+}
+
+std::optional<uint16_t> destination_of(const AccessTable& table, int row) {
+  return dpt::parse_group_address(trim(table.cell(row, knx::ColDestinationAddress)));
 }
 
 template <std::size_t N>
@@ -92,6 +105,16 @@ void TFKNXAccess::FormCreate() {
   model->set_choices(knx::ColFormat, to_list(knx::kFormatChoices));
   model->set_choices(knx::ColBitMode, to_list(knx::kBitModeChoices));
   model->set_choices(knx::ColPosition, {});
+  QStringList types;
+  for (const dpt::TypeInfo& info : dpt::known_types())
+    types.append(QString::fromStdString(dpt::type_label(info.type)));
+  model->set_choices(ColDatapoint, types);
+  model->set_view_columns(1);
+  model->edit_hook = [this](int row, int column, const QString& text) {
+    if (column != ColDatapoint) return false;
+    set_datapoint(row, text);
+    return true;
+  };
   // The mnemonic names the row wherever the table is scrolled; a long imported path shows its
   // start and its end.
   model->set_row_tooltip_column(knx::ColMnemonic);
@@ -116,13 +139,14 @@ void TFKNXAccess::FormCreate() {
       check,
       check,
       check,
-      check,                                        // Extended .. OnTimer
-      big,                                          // Poll Time
-      cell_width(g, QStringLiteral("1438"), true),  // Position
-      cell_width(g, QStringLiteral("No"), true),    // Bit Mode
-      cell_width(g, QStringLiteral("2040")),        // Length
-      big,                                          // TimeOut
-      140,                                          // Mnemonic
+      check,                                                               // Extended .. OnTimer
+      big,                                                                 // Poll Time
+      cell_width(g, QStringLiteral("1438"), true),                         // Position
+      cell_width(g, QStringLiteral("No"), true),                           // Bit Mode
+      cell_width(g, QStringLiteral("2040")),                               // Length
+      big,                                                                 // TimeOut
+      140,                                                                 // Mnemonic
+      cell_width(g, QStringLiteral("9.001 temperature (\u00b0C)"), true),  // Datapoint
   });
 
   // The check follows the edits after a pause, not at each key.
@@ -139,6 +163,7 @@ void TFKNXAccess::FormCreate() {
             if (first_row == last_row && first_column == last_column) {
               give_typed_row_defaults(first_row, first_column);
             }
+            sync_datapoints(first_row, last_row, first_column, last_column);
             check_timer_->start();
           });
   connect_grid_window_buttons(this);
@@ -226,6 +251,20 @@ void TFKNXAccess::FormShow() {
     ++row;
   }
   CompileRowNumber();
+  // The datapoint types of the addresses, beside the documents.
+  datapoints_ = {};
+  datapoints_unreadable_ = false;
+  std::optional<Error> datapoints_error;
+  if (!ctx_.Conf_Folder.empty()) {
+    auto types = dpt::load_datapoints(ctx_.Conf_Folder);
+    if (types) {
+      datapoints_ = std::move(types->table);
+    } else {
+      datapoints_unreadable_ = true;
+      datapoints_error = types.error();
+    }
+  }
+  show_datapoints();
   Do_Copy_In_Write = false;
   ACG_KNX_in_Write->grid_model()->table_changed();
   ACG_KNX_in_Write->set_current_cell(1, knx::ColEnable);
@@ -238,6 +277,7 @@ void TFKNXAccess::FormShow() {
   check_timer_->stop();
   refresh_check();
   if (load.error) load_messages_.error(QString::fromStdString(load.error->message));
+  if (datapoints_error) load_messages_.error(file_error_text(ctx_, *datapoints_error));
   const std::string dropped = knx::not_loaded_message(load, ctx_.texts);
   if (!dropped.empty()) load_messages_.error(QString::fromStdString(dropped));
 }
@@ -305,6 +345,10 @@ void TFKNXAccess::Btn_OKClick() {
   if (saved) {
     // The user's rows are still in the grid: stay open so that nothing is lost.
     prompter().error(this, file_error_text(ctx_, *saved));
+    return;
+  }
+  if (const Status types = save_datapoints()) {
+    prompter().error(this, file_error_text(ctx_, *types));
     return;
   }
   ACG_KNX_in_Write->grid_model()->set_unmodified();
@@ -407,28 +451,114 @@ void TFKNXAccess::Btn_LiveClick() {
 }
 
 void TFKNXAccess::Btn_ImportEtsClick() {
+  // The import writes the types of its addresses to Datapoints.csv itself: what it changed there
+  // comes into the window's types, which may hold edits not yet saved.
+  std::optional<dpt::DatapointTable> before;
+  if (!ctx_.Conf_Folder.empty()) {
+    if (auto loaded = dpt::load_datapoints(ctx_.Conf_Folder)) before = std::move(loaded->table);
+  }
   import_from_ets(this, ctx_, ACG_KNX_in_Write, Max_Num_Byte, ets_import_hooks);
+  if (!before) return;
+  auto after = dpt::load_datapoints(ctx_.Conf_Folder);
+  if (!after) return;
+  for (const auto& [address, type] : after->table.types) {
+    const auto was = before->types.find(address);
+    if (was == before->types.end() || was->second != type) datapoints_.types[address] = type;
+  }
+  for (const auto& [address, type] : before->types) {
+    if (!after->table.types.contains(address)) datapoints_.types.erase(address);
+  }
+  show_datapoints();
+  refresh_data_area();
+}
+
+void TFKNXAccess::set_datapoint(int row, const QString& text) {
+  AccessTable& table = ACG_KNX_in_Write->table();
+  if (!table.valid_row(row)) return;
+  const std::string typed(trim(text.toStdString()));
+  std::optional<dpt::Type> type;
+  QString refusal;
+  if (!typed.empty()) {
+    type = cell_type(typed);
+    if (!type)
+      refusal = QStringLiteral("\"") + text.trimmed() + QStringLiteral("\"") + ctx_.text(1891);
+  }
+  const std::optional<uint16_t> address = destination_of(table, row);
+  if (refusal.isEmpty() && !address && type) refusal = ctx_.text(1892);
+  if (!refusal.isEmpty()) {
+    // After the cell's editor has closed.
+    QMetaObject::invokeMethod(
+        this, [this, refusal] { prompter().error(this, refusal); }, Qt::QueuedConnection);
+    return;
+  }
+  if (!address) return;
+  // Every row of the address shows its type: one step to undo.
+  std::vector<int> rows;
+  for (int r = 1; r <= table.row_count(); ++r) {
+    if (destination_of(table, r) == address) rows.push_back(r);
+  }
+  const std::string label = type ? dpt::type_label(*type) : std::string();
+  ACG_KNX_in_Write->grid_model()->change_rows(
+      rows.front(), rows.back(),
+      [&] {
+        for (int r : rows)
+          table.set_cell(r, ColDatapoint, label);
+      },
+      true, ColDatapoint);
+}
+
+void TFKNXAccess::sync_datapoints(int first_row, int last_row, int first_column, int last_column) {
+  AccessGridModel* model = ACG_KNX_in_Write->grid_model();
+  AccessTable& table = model->table();
+  const bool typed = first_column == ColDatapoint && last_column == ColDatapoint;
+  // An undo or redo puts back rows whose cells agreed with the types of their time; an edit of
+  // the column alone (typed, pasted, emptied) and an imported file give the types of their rows.
+  // Other changes (pasted rows, an ETS import) show the types of the rows' addresses.
+  if (model->restoring() || typed || importing_csv_) {
+    for (int r = std::max(first_row, 1); r <= std::min(last_row, table.row_count()); ++r) {
+      const std::optional<uint16_t> address = destination_of(table, r);
+      if (!address) continue;
+      const std::string cell(trim(table.cell(r, ColDatapoint)));
+      if (cell.empty()) {
+        datapoints_.types.erase(*address);
+      } else if (const auto type = cell_type(cell)) {
+        datapoints_.types[*address] = *type;
+      }
+    }
+  }
+  show_datapoints();
+}
+
+void TFKNXAccess::show_datapoints() {
+  AccessTable& table = ACG_KNX_in_Write->table();
+  for (int r = 1; r <= table.row_count(); ++r) {
+    const std::optional<uint16_t> address = destination_of(table, r);
+    const auto type = address ? datapoints_.types.find(*address) : datapoints_.types.end();
+    std::string label = type != datapoints_.types.end() ? dpt::type_label(type->second) : "";
+    if (table.cell(r, ColDatapoint) != label) table.set_cell(r, ColDatapoint, std::move(label));
+  }
+  ACG_KNX_in_Write->grid_model()->column_changed(ColDatapoint);
+}
+
+Status TFKNXAccess::save_datapoints() {
+  std::error_code ec;
+  if (datapoints_unreadable_ || ctx_.Conf_Folder.empty() ||
+      !std::filesystem::is_directory(ctx_.Conf_Folder, ec)) {
+    return {};
+  }
+  auto now = dpt::load_datapoints(ctx_.Conf_Folder);
+  if (!now) return now.error();
+  if (now->table.types == datapoints_.types) return {};
+  dpt::DatapointTable out = datapoints_;
+  // Lines a user wrote that could not be read stay in the file.
+  out.unreadable = now->table.unreadable;
+  return dpt::save_datapoints(ctx_.Conf_Folder, out);
 }
 
 void TFKNXAccess::go_to_cell(int, int row, int column) {
   if (row <= 0) return;
   ACG_KNX_in_Write->set_current_cell(row, std::max(column, 1));
   ACG_KNX_in_Write->setFocus();
-}
-
-const std::map<uint16_t, dpt::Type>& TFKNXAccess::datapoint_types() {
-  // Read again when the file has changed (an ETS import writes it, a user may edit it).
-  std::error_code ec;
-  const auto path = ctx_.Conf_Folder / dpt::kDatapointsFileName;
-  const auto stamp = std::filesystem::last_write_time(path, ec);
-  const auto now = ec ? std::filesystem::file_time_type::min() : stamp;
-  if (!datapoints_read_ || now != datapoints_stamp_) {
-    auto loaded = dpt::load_datapoints(ctx_.Conf_Folder);
-    datapoints_ = loaded ? std::move(loaded->table) : dpt::DatapointTable{};
-    datapoints_stamp_ = now;
-    datapoints_read_ = true;
-  }
-  return datapoints_.types;
 }
 
 void TFKNXAccess::refresh_data_area() {
@@ -438,7 +568,7 @@ void TFKNXAccess::refresh_data_area() {
   sources.knx = rows;
   sources.knx_area_bytes = Max_Num_Byte;
   area_ = area::build_data_area(sources);
-  const std::map<uint16_t, dpt::Type>& types = datapoint_types();
+  const std::map<uint16_t, dpt::Type>& types = datapoints_.types;
   std::vector<DataAreaView::Range> ranges;
   for (const area::Item& item : area_.items) {
     const knx::ObjectRow& o = rows[static_cast<std::size_t>(item.ref.row - 1)];
@@ -475,13 +605,42 @@ void TFKNXAccess::Btn_AssignPositionsClick() {
 }
 
 void TFKNXAccess::Btn_ExportCsvClick() {
-  export_csv_rows(this, ctx_, csv::knx_text_rows(object_rows()), area::Table::Knx,
+  export_csv_rows(this, ctx_, csv::knx_text_rows(object_rows(), &datapoints_), area::Table::Knx,
                   ModbusMaster::Rtu, choose_file(this, Btn_ExportCsv->text(), true));
 }
 
 void TFKNXAccess::Btn_ImportCsvClick() {
+  // The file's Datapoint column gives the types of its addresses; a file without it leaves the
+  // types as they are.
+  const auto datapoint_cells = [this](csv::CsvImport& imported) -> std::optional<QString> {
+    const auto& missing = imported.missing_columns;
+    const bool has_types =
+        std::find(missing.begin(), missing.end(), csv::kDatapointColumn) == missing.end();
+    if (has_types) {
+      dpt::DatapointTable checked;
+      if (const Status s = csv::knx_datapoints(imported.rows, checked))
+        return QString::fromStdString(s->message);
+    }
+    constexpr auto kDatapointCell = static_cast<std::size_t>(ColDatapoint - 1);
+    constexpr auto kDestinationCell = static_cast<std::size_t>(knx::ColDestinationAddress - 1);
+    for (std::vector<std::string>& row : imported.rows) {
+      if (row.size() <= kDatapointCell) continue;
+      std::string& cell = row[kDatapointCell];
+      if (has_types) {
+        const auto type = cell_type(cell);
+        cell = type ? dpt::type_label(*type) : std::string();
+      } else {
+        const auto address = dpt::parse_group_address(trim(row[kDestinationCell]));
+        const auto type = address ? datapoints_.types.find(*address) : datapoints_.types.end();
+        cell = type != datapoints_.types.end() ? dpt::type_label(type->second) : std::string();
+      }
+    }
+    return std::nullopt;
+  };
+  importing_csv_ = true;
   import_grid_csv(this, ctx_, ACG_KNX_in_Write, area::Table::Knx, ModbusMaster::Rtu,
-                  choose_file(this, Btn_ImportCsv->text(), false));
+                  choose_file(this, Btn_ImportCsv->text(), false), datapoint_cells);
+  importing_csv_ = false;
 }
 
 void TFKNXAccess::Set_Lang() {
@@ -498,6 +657,7 @@ void TFKNXAccess::Set_Lang() {
   QStringList titles;
   for (int n : knx::kHeaderTexts)
     titles.append(ctx_.text(n));
+  titles.append(ctx_.text(1890));
   ACG_KNX_in_Write->set_headers(titles);
   set_grid_texts(ctx_, ACG_KNX_in_Write, knx::ColEnable);
   set_check_texts(*this, ctx_);

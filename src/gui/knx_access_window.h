@@ -85,6 +85,17 @@ class TFKNXAccess : public QDialog,
 
   // The grid's rows as the document's objects, row 1 first (all kRowCount of them).
   std::vector<knx::ObjectRow> object_rows() const;
+
+  // The grid's last column, after the document's: the datapoint type of the row's Destination
+  // Address. The type belongs to the address (every row of the address shows it) and is kept in
+  // Datapoints.csv beside the documents, written when OK saves the document.
+  static constexpr int ColDatapoint = knx::kColumnCount;
+  // The types as the window holds them now (Datapoints.csv as loaded, with the edits).
+  const dpt::DatapointTable& datapoints() const { return datapoints_; }
+  // The type of `row`'s destination address from a typed or chosen text ("9.001", "DPST-9-1",
+  // "9.1", a label of the list; empty clears it), as one step to undo; a text that is no type,
+  // or a row without a group address, is refused with a message.
+  void set_datapoint(int row, const QString& text);
   const knx::WindowSetup& setup() const { return setup_; }
 
   // Shown, the window tells what its loading found once it is on the screen.
@@ -120,11 +131,20 @@ class TFKNXAccess : public QDialog,
   // The last showing read KNX_SetAccess.xml whole (or there was none); else OK asks first.
   bool read_whole_ = true;
   area::DataArea area_;
-  // The datapoint types of the group addresses (Datapoints.csv), for the data area's tooltips.
-  const std::map<uint16_t, dpt::Type>& datapoint_types();
+  // The Datapoint cells of rows first..last into the table (after an edit of the column, an
+  // undo or a redo), then every row's cell from the table.
+  void sync_datapoints(int first_row, int last_row, int first_column, int last_column);
+  // Every row's Datapoint cell from the table.
+  void show_datapoints();
+  // Writes Datapoints.csv when the types differ from the file's (lines it could not read kept).
+  Status save_datapoints();
+  // The datapoint types of the group addresses: Datapoints.csv as the showing read it, with the
+  // edits since.
   dpt::DatapointTable datapoints_;
-  std::filesystem::file_time_type datapoints_stamp_;
-  bool datapoints_read_ = false;
+  // The file was there but could not be read: it is not overwritten.
+  bool datapoints_unreadable_ = false;
+  // Import CSV is putting the file's rows in, with their Datapoint cells.
+  bool importing_csv_ = false;
   QAction* assign_action_ = nullptr;
   QTimer* check_timer_ = nullptr;
 };

@@ -17,6 +17,7 @@
 #include <optional>
 #include <sstream>
 
+#include "core/dpt/dpt.h"
 #include "core/ets/knx_import.h"
 #include "core/knx/knx_access.h"
 #include "core/util/atomic_write.h"
@@ -159,7 +160,8 @@ class KnxAccessWindowTest : public QObject {
     QCOMPARE(window->L_SW_Code->text(), QStringLiteral("CFG-K04"));
     QCOMPARE(window->Btn_CopyRow->text(), QStringLiteral("Copy Row"));
     QCOMPARE(grid()->model()->rowCount(), 1024);
-    QCOMPARE(grid()->model()->columnCount(), 19);
+    // The document's columns and the Datapoint column after them.
+    QCOMPARE(grid()->model()->columnCount(), 20);
     QCOMPARE(grid()->model()->headerData(7, Qt::Horizontal).toString(),
              QStringLiteral("Mul. Factor"));
     QCOMPARE(grid()->model()->headerData(10, Qt::Horizontal).toString(), QStringLiteral("OnCMD"));
@@ -404,7 +406,7 @@ class KnxAccessWindowTest : public QObject {
     QTest::mouseClick(grid()->viewport(), Qt::LeftButton, {}, cell_center(7, 0));
     QCOMPARE(grid()->current_row(), 7);
     const QModelIndexList selected = grid()->selectionModel()->selectedIndexes();
-    QCOMPARE(selected.size(), knx::kColumnCount);
+    QCOMPARE(selected.size(), TFKNXAccess::ColDatapoint + 1);
     for (const QModelIndex& i : selected)
       QCOMPARE(i.row(), 6);
   }
@@ -1001,7 +1003,8 @@ class KnxAccessWindowTest : public QObject {
     fill_rows(10);
     grid()->select_row(3);
     grid()->selectionModel()->select(
-        QItemSelection(grid()->model()->index(3, 0), grid()->model()->index(5, 18)),
+        QItemSelection(grid()->model()->index(3, 0),
+                       grid()->model()->index(5, TFKNXAccess::ColDatapoint)),
         QItemSelectionModel::Select);
     env->prompter.answer(true);
     click(window->Btn_DelRow);
@@ -1014,7 +1017,8 @@ class KnxAccessWindowTest : public QObject {
     // Insert Row on the same selection makes as many empty rows.
     grid()->select_row(2);
     grid()->selectionModel()->select(
-        QItemSelection(grid()->model()->index(2, 0), grid()->model()->index(2, 18)),
+        QItemSelection(grid()->model()->index(2, 0),
+                       grid()->model()->index(2, TFKNXAccess::ColDatapoint)),
         QItemSelectionModel::Select);
     click(window->Btn_InsRow);
     QCOMPARE(cell(2, knx::ColSourceAddress), std::string());
@@ -1030,7 +1034,8 @@ class KnxAccessWindowTest : public QObject {
     QTest::keyClick(grid(), Qt::Key_C, Qt::ControlModifier);
     grid()->select_row(4);
     grid()->selectionModel()->select(
-        QItemSelection(grid()->model()->index(4, 0), grid()->model()->index(6, 18)),
+        QItemSelection(grid()->model()->index(4, 0),
+                       grid()->model()->index(6, TFKNXAccess::ColDatapoint)),
         QItemSelectionModel::Select);
     paste();
     QVERIFY(env->prompter.errors().isEmpty());
@@ -1083,6 +1088,145 @@ class KnxAccessWindowTest : public QObject {
         cleanup();
       }
     }
+  }
+
+  // The Datapoint column: the type of each row's destination address, from Datapoints.csv beside
+  // the documents; written with OK, sorted, the lines it could not read kept.
+  void the_datapoint_column_shows_and_edits_the_types_of_the_addresses() {
+    const std::filesystem::path types_file = env->ctx.Conf_Folder / "Datapoints.csv";
+    const std::string types_text =
+        "Group address,Datapoint type\r\n1/1/2,DPST-9-1\r\n1/1/x,9.001\r\n";
+    write_document(document(object_xml(2) + object_xml(3) + object_xml(2)));
+    QVERIFY(!write_file_atomic(types_file, types_text));
+    activate();
+    constexpr int kType = TFKNXAccess::ColDatapoint;
+    const auto label = [](int main, int sub) { return dpt::type_label(dpt::Type{main, sub}); };
+    QCOMPARE(cell(1, kType), label(9, 1));
+    QCOMPARE(cell(3, kType), label(9, 1));
+    QCOMPARE(cell(2, kType), std::string());
+    QVERIFY(!grid()->grid_model()->choices(kType)->stringList().isEmpty());
+    QVERIFY(grid()->grid_model()->choices(kType)->stringList().contains(
+        QString::fromStdString(label(9, 1))));
+
+    // Chosen from the list in row 1: row 3, of the same address, shows it too.
+    QAbstractItemModel* model = grid()->model();
+    model->setData(model->index(0, kType), QString::fromStdString(label(5, 1)), Qt::EditRole);
+    QCOMPARE(cell(1, kType), label(5, 1));
+    QCOMPARE(cell(3, kType), label(5, 1));
+    // Typed, in each spelling.
+    for (const char* typed : {"1.1", "DPST-1-1", "1.001"}) {
+      model->setData(model->index(1, kType), QString(), Qt::EditRole);
+      QCOMPARE(cell(2, kType), std::string());
+      model->setData(model->index(1, kType), QString::fromLatin1(typed), Qt::EditRole);
+      QCOMPARE(cell(2, kType), label(1, 1));
+    }
+    // A text that is no type is refused, the cell unchanged; so is a type for a row without an
+    // address.
+    model->setData(model->index(1, kType), QStringLiteral("9.x"), Qt::EditRole);
+    QTRY_COMPARE(env->prompter.errors().size(), 1);
+    QVERIFY(
+        env->prompter.errors().front().startsWith(QStringLiteral("\"9.x\" is not a datapoint")));
+    QCOMPARE(cell(2, kType), label(1, 1));
+    model->setData(model->index(5, kType), QStringLiteral("9.001"), Qt::EditRole);
+    QTRY_COMPARE(env->prompter.errors().size(), 2);
+    QCOMPARE(cell(6, kType), std::string());
+
+    // A new destination shows that address's type; undo brings the old one back.
+    model->setData(model->index(1, knx::ColDestinationAddress), QStringLiteral("1/1/2"),
+                   Qt::EditRole);
+    QCOMPARE(cell(2, kType), label(5, 1));
+    grid()->undo();
+    QCOMPARE(cell(2, knx::ColDestinationAddress), std::string("1/1/3"));
+    QCOMPARE(cell(2, kType), label(1, 1));
+    // Undo covers the column: row 1's choice undone for both rows of the address, then redone.
+    grid()->undo();
+    grid()->undo();
+    grid()->undo();
+    grid()->undo();
+    grid()->undo();
+    grid()->undo();
+    grid()->undo();
+    QCOMPARE(cell(1, kType), label(9, 1));
+    QCOMPARE(cell(3, kType), label(9, 1));
+    grid()->redo();
+    QCOMPARE(cell(1, kType), label(5, 1));
+    QCOMPARE(cell(3, kType), label(5, 1));
+    // The five steps of row 2's types (the new destination is left undone).
+    for (int i = 0; i < 5; ++i)
+      grid()->redo();
+    QCOMPARE(cell(2, kType), label(1, 1));
+
+    // Nothing is written before OK; OK writes the types sorted and keeps the unread line, and the
+    // document is what the writer makes of the rows (no trace of the types in it).
+    QCOMPARE(read_text(types_file), types_text);
+    click(window->Btn_OK);
+    QCOMPARE(window->result(), int(QDialog::Accepted));
+    QCOMPARE(read_text(types_file),
+             std::string("Group address,Datapoint type\r\n1/1/2,5.001\r\n1/1/3,1.001\r\n"
+                         "1/1/x,9.001\r\n"));
+    const std::filesystem::path other = env->ctx.Conf_Folder / "other.xml";
+    QVERIFY(!knx::save_document(other, window->object_rows(), window->setup()));
+    QCOMPARE(read_text(env->ctx.files.knx_access), read_text(other));
+  }
+
+  void cancel_loses_the_datapoint_types() {
+    write_document(document(object_xml(2)));
+    activate();
+    grid()->model()->setData(grid()->model()->index(0, TFKNXAccess::ColDatapoint),
+                             QStringLiteral("9.001"), Qt::EditRole);
+    QCOMPARE(cell(1, TFKNXAccess::ColDatapoint), dpt::type_label(dpt::Type{9, 1}));
+    env->prompter.answer(true);
+    click(window->Btn_Cancel);
+    QCOMPARE(window->result(), int(QDialog::Rejected));
+    QVERIFY(!std::filesystem::exists(env->ctx.Conf_Folder / "Datapoints.csv"));
+  }
+
+  // Export CSV carries the Datapoint column, Import CSV takes it back; a file without the column
+  // leaves the types as they are, one with a bad type is refused.
+  void export_and_import_csv_carry_the_datapoint_column() {
+    write_document(document(object_xml(2) + object_xml(3)));
+    QVERIFY(!write_file_atomic(env->ctx.Conf_Folder / "Datapoints.csv",
+                               "Group address,Datapoint type\r\n1/1/2,9.001\r\n"));
+    activate();
+    constexpr int kType = TFKNXAccess::ColDatapoint;
+    const std::filesystem::path csv = env->ctx.Conf_Folder / "knx.csv";
+    window->choose_file = [&](QWidget*, const QString&, bool) {
+      return QString::fromStdString(csv.string());
+    };
+    window->Btn_ExportCsvClick();
+    const std::string exported = read_text(csv);
+    QVERIFY(exported.find(",Datapoint\r\n") != std::string::npos);
+    QVERIFY(exported.find(",9.001\r\n") != std::string::npos);
+
+    QAbstractItemModel* model = grid()->model();
+    model->setData(model->index(0, kType), QString(), Qt::EditRole);
+    QCOMPARE(cell(1, kType), std::string());
+    window->Btn_ImportCsvClick();
+    QCOMPARE(cell(1, kType), dpt::type_label(dpt::Type{9, 1}));
+    QCOMPARE(cell(2, kType), std::string());
+    QCOMPARE(window->datapoints().types.size(), std::size_t(1));
+
+    // Without the column: the types stay.
+    std::string without = exported;
+    for (std::size_t at; (at = without.find(",Datapoint")) != std::string::npos;)
+      without.erase(at, 10);
+    for (std::size_t at; (at = without.find(",9.001\r\n")) != std::string::npos;)
+      without.erase(at, 6);
+    for (std::size_t at; (at = without.find(",\r\n")) != std::string::npos;)
+      without.erase(at, 1);
+    QVERIFY(!write_file_atomic(csv, without));
+    window->Btn_ImportCsvClick();
+    QCOMPARE(cell(1, kType), dpt::type_label(dpt::Type{9, 1}));
+
+    // A bad type refuses the whole file.
+    std::string bad = exported;
+    bad.replace(bad.find(",9.001\r\n"), 6, ",9.x");
+    QVERIFY(!write_file_atomic(csv, bad));
+    const auto errors = env->prompter.errors().size();
+    model->setData(model->index(0, kType), QString(), Qt::EditRole);
+    window->Btn_ImportCsvClick();
+    QCOMPARE(env->prompter.errors().size(), errors + 1);
+    QCOMPARE(cell(1, kType), std::string());
   }
 
   void cancel_writes_nothing() {

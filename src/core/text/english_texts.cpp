@@ -713,6 +713,13 @@ constexpr EnglishEntry kEnglish[] = {
     {1887, "Redo"},
     {1888, "Find"},
     {1889, "Go to row"},
+    // The KNX Access window's Datapoint column
+    {1890, "Datapoint"},
+    {1891,
+     " is not a datapoint type: choose one of the list, or type it as 9.001, DPST-9-1 or 9.1."},
+    {1892,
+     "The datapoint type belongs to the group address: give the row a Destination Address "
+     "first."},
 };
 
 constexpr bool english_table_is_well_formed() {

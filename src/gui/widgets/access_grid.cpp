@@ -171,7 +171,11 @@ void AccessGridModel::put_rows(int first, const std::vector<std::string>& cells,
   if (rows <= 0) return;
   const int last = std::min(first + rows - 1, table_.row_count());
   emit dataChanged(index(first - 1, 0), index(last - 1, table_.column_count() - 1));
-  if (report) emit cells_edited(first, last, 1, table_.column_count() - 1);
+  if (report) {
+    restoring_ = true;
+    emit cells_edited(first, last, 1, table_.column_count() - 1);
+    restoring_ = false;
+  }
 }
 
 bool AccessGridModel::modified() const {
@@ -230,6 +234,7 @@ void AccessGridModel::edit_cell(int row, int column, const QString& text) {
   if (!table_.valid_row(row) || column <= 0 || column >= table_.column_count()) return;
   std::string value = text.toStdString();
   if (table_.cell(row, column) == value) return;
+  if (edit_hook && edit_hook(row, column, text)) return;
   change_rows(
       row, row, [&] { table_.set_cell(row, column, std::move(value)); }, true, column);
 }
@@ -815,7 +820,16 @@ void AccessGrid::paste_block() {
   PasteTarget target{r0, r1, c0, true};
   for (int r = r0; r <= r1 && target.whole_rows; ++r)
     target.whole_rows = selectionModel()->isRowSelected(r - 1, QModelIndex());
-  const PastePlan plan = plan_paste(block, target, rules, model_->grid_row_count());
+  PastePlan plan = plan_paste(block, target, rules, model_->grid_row_count());
+  // A whole row without the grid's own columns after the document's (a row of the document as
+  // another program holds it) goes on the document's columns.
+  const int view_columns = model_->view_columns();
+  if (plan.refusal && view_columns > 0 && static_cast<int>(rules.size()) > view_columns) {
+    const std::span<const ColumnRule> document_rules(rules.data(),
+                                                     rules.size() - std::size_t(view_columns));
+    PastePlan document_plan = plan_paste(block, target, document_rules, model_->grid_row_count());
+    if (!document_plan.refusal) plan = std::move(document_plan);
+  }
   if (plan.refusal) {
     refuse(*plan.refusal);
     return;

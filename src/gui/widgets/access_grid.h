@@ -57,6 +57,11 @@ class AccessGridModel : public QAbstractTableModel {
                    int only_column = 0);
   // Writes rows taken with AccessTable::row_cells back (an undo or redo step).
   void put_rows(int first, const std::vector<std::string>& cells, bool report = true);
+  // Whether the cells_edited being reported comes from an undo or a redo (put_rows).
+  bool restoring() const { return restoring_; }
+  // A window's own handling of a value the user types or chooses in a cell (edit_cell): true
+  // when it took the edit over (made it, or refused it), false to let the cell take the text.
+  std::function<bool(int row, int column, const QString& text)> edit_hook;
   // Every change since the loading, to undo and redo (Ctrl+Z, Ctrl+Y).
   QUndoStack* undo_stack() const { return undo_stack_; }
   // Whether the table differs from its state at set_unmodified() (a loading or a save): undoing
@@ -105,6 +110,10 @@ class AccessGridModel : public QAbstractTableModel {
   // A column whose text every cell of its row shows as its tooltip ("Mnemonic: Hall ceiling"), so
   // that it stays in sight while the table is scrolled sideways; -1: none.
   void set_row_tooltip_column(int column) { row_tooltip_column_ = column; }
+  // The last `count` columns are the window's own, not the document's: a pasted whole row may
+  // leave them out.
+  void set_view_columns(int count) { view_columns_ = count; }
+  int view_columns() const { return view_columns_; }
 
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -127,6 +136,8 @@ class AccessGridModel : public QAbstractTableModel {
   CellMarks marks_;
   int row_tooltip_column_ = -1;
   QUndoStack* undo_stack_ = nullptr;
+  bool restoring_ = false;
+  int view_columns_ = 0;
 };
 
 // Draws check boxes centred and gives pick-list columns a combo box editor.

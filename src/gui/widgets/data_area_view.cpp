@@ -549,7 +549,8 @@ bool export_csv_rows(QWidget* window, const AppContext& ctx, const csv::TextRows
 }
 
 bool import_grid_csv(QWidget* window, const AppContext& ctx, AccessGrid* grid, area::Table table,
-                     ModbusMaster master, const QString& file) {
+                     ModbusMaster master, const QString& file,
+                     const std::function<std::optional<QString>(csv::CsvImport&)>& adjust) {
   if (file.isEmpty()) return false;
   const Result<std::string> bytes = read_file(file.toStdString());
   if (!bytes) {
@@ -558,10 +559,16 @@ bool import_grid_csv(QWidget* window, const AppContext& ctx, AccessGrid* grid, a
   }
   const std::vector<csv::CsvColumn> columns = csv::csv_columns(table, master);
   AccessTable& t = grid->table();
-  const csv::CsvImport imported = csv::read_csv(*bytes, columns, t.row_count(), ctx.texts);
+  csv::CsvImport imported = csv::read_csv(*bytes, columns, t.row_count(), ctx.texts);
   if (imported.refusal) {
     window_prompter(ctx).error(window, QString::fromStdString(imported.refusal->message));
     return false;
+  }
+  if (adjust) {
+    if (const std::optional<QString> refusal = adjust(imported)) {
+      window_prompter(ctx).error(window, *refusal);
+      return false;
+    }
   }
   int enable = 0;
   for (std::size_t c = 0; c < columns.size(); ++c) {

@@ -198,7 +198,10 @@ QString export_file_name(const AppContext& ctx, area::Table table);
 // are named. True when something was done.
 bool export_csv_rows(QWidget* window, const AppContext& ctx, const csv::TextRows& rows,
                      area::Table table, ModbusMaster master, const QString& file);
+// `adjust`, when given, sees the file's rows before they go into the grid: it may change their
+// cells, or refuse the import with a message (shown, the grid unchanged).
 bool import_grid_csv(QWidget* window, const AppContext& ctx, AccessGrid* grid, area::Table table,
-                     ModbusMaster master, const QString& file);
+                     ModbusMaster master, const QString& file,
+                     const std::function<std::optional<QString>(csv::CsvImport&)>& adjust = {});
 
 }  // namespace orv::gui
