@@ -209,27 +209,29 @@ TEST(TwinFormats, BitMode) {
   struct Case {
     const char* name;
     TwinObject object;
-    Payload bus;
+    Bytes bus;  // the payload: its bytes and its form
+    bool short_form;
     Bytes before;
     Bytes after;
   };
   const Case cases[] = {
       // Position 4, bit 3: the bit with the value 8 of byte 4.
-      {"one bit on", bit_object(35, 1), {{0x01}, true}, {0x00}, {0x08}},
-      {"one bit off", bit_object(35, 1), {{0x00}, true}, {0xFF}, {0xF7}},
+      {"one bit on", bit_object(35, 1), {0x01}, true, {0x00}, {0x08}},
+      {"one bit off", bit_object(35, 1), {0x00}, true, {0xFF}, {0xF7}},
       // Four bits from bit 6 of byte 0: value bits 0 and 1 in bits 6 and 7 of byte 0, value bits
       // 2 and 3 in bits 0 and 1 of byte 1.
-      {"across a byte", bit_object(6, 4), {{0x0B}, true}, {0x00, 0x00}, {0xC0, 0x02}},
-      {"ten bits, long form", bit_object(0, 10), {{0x03, 0xFF}, false}, {0x00, 0x00}, {0xFF, 0x03}},
-      {"others kept", bit_object(2, 2), {{0x02}, true}, {0xFF}, {0xFB}},
+      {"across a byte", bit_object(6, 4), {0x0B}, true, {0x00, 0x00}, {0xC0, 0x02}},
+      {"ten bits, long form", bit_object(0, 10), {0x03, 0xFF}, false, {0x00, 0x00}, {0xFF, 0x03}},
+      {"others kept", bit_object(2, 2), {0x02}, true, {0xFF}, {0xFB}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const ToArea a = payload_to_area(c.object, c.bus, c.before);
+    const Payload bus{c.bus, c.short_form};
+    const ToArea a = payload_to_area(c.object, bus, c.before);
     EXPECT_EQ(a.refusal, Refusal::None);
     EXPECT_EQ(a.bytes, c.after);
     const ToBus b = area_to_payload(c.object, c.after);
-    EXPECT_EQ(b.payload, c.bus);
+    EXPECT_EQ(b.payload, bus);
   }
   const Bytes zero{0};
   EXPECT_EQ(payload_to_area(bit_object(0, 1), {{0x02}, true}, zero).refusal, Refusal::DoesNotFit);
