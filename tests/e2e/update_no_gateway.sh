@@ -12,6 +12,6 @@ run_updater
 expect_in "$WORK/updater.log" "no device answers at $ADDRESS"
 expect_in "$WORK/updater.log" "nor its boot loader (port 2008 and 2007)"
 # The reason is marked as an error line: the configurator names it after the failure.
-expect_in "$WORK/updater.log" "Ethernet_Update: error: no device answers at $ADDRESS"
+expect_in "$WORK/updater.log" "Ethernet_Update: error: Operation 1 (FWK-04.sim to 0x8000, read back) failed: no device answers at $ADDRESS"
 [ "$UPDATER_SECONDS" -le 20 ] || fail "the updater needed ${UPDATER_SECONDS} s to give up"
 echo "gave up after ${UPDATER_SECONDS} s"
