@@ -9,9 +9,7 @@
 //
 // The twin runs in a thread of this process on 127.0.0.71 with an image of 1024 one-byte objects.
 #include <modbus.h>
-#include <poll.h>
 
-#include <atomic>
 #include <cstdio>
 #include <thread>
 #include <vector>
@@ -19,8 +17,7 @@
 #include "core/live/live_plan.h"
 #include "core/live/modbus_poller.h"
 #include "ratio_reporter.h"
-#include "support/twin_image.h"
-#include "twin_server.h"
+#include "twin_thread.h"
 
 namespace {
 
@@ -29,36 +26,9 @@ constexpr uint32_t kHostAddress = 0x7F000047;
 constexpr uint16_t kPort = 15611;
 constexpr std::size_t kObjects = 1024;
 
-std::atomic<bool> g_stop{false};
-std::atomic<bool> g_ready{false};
-
-std::vector<uint8_t> configuration_image() {
-  std::vector<orv::KnxObjectRecord> records;
-  for (std::size_t i = 0; i < kObjects; ++i) {
-    records.push_back(orv::test::twin_record(static_cast<uint16_t>(0x0800 + i),
-                                             static_cast<uint16_t>(i), 1, orv::kKnxFlagOnChange));
-  }
-  return orv::test::twin_image(records, kPort);
-}
-
-void twin_slave() {
-  orv::sim::TwinOptions o;
-  o.address = kHostAddress;
-  orv::sim::TwinServer server(o, [](const std::string&) {});
-  if (server.run_image(configuration_image())) return;
-  g_ready = true;
-  while (!g_stop) {
-    std::vector<pollfd> fds;
-    server.add_poll_fds(fds);
-    ::poll(fds.data(), fds.size(), 50);
-    server.handle(fds);
-    server.tick();
-  }
-}
-
 const orv::live::Plan& plan() {
   static const orv::live::Plan p = [] {
-    auto made = orv::live::make_plan(configuration_image(), {}, {});
+    auto made = orv::live::make_plan(orv::bench::one_byte_objects_image(kObjects, kPort), {}, {});
     return made ? std::move(*made) : orv::live::Plan{};
   }();
   return p;
@@ -147,30 +117,21 @@ void BM_DecodeArea1024(benchmark::State& state) {
 }
 BENCHMARK(BM_DecodeArea1024)->UseRealTime();
 
-// The ratios of wall-clock times.
-class RealTimeReporter : public orv::bench::RatioReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    RatioReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-        times[run.benchmark_name()] = run.GetAdjustedRealTime();
-      }
-    }
-  }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::thread twin(twin_slave);
-  for (int i = 0; i < 250 && !g_ready; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  benchmark::Initialize(&argc, argv);
-  RealTimeReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  g_stop = true;
-  twin.join();
+  orv::bench::RealTimeRatioReporter reporter;
+  {
+    orv::sim::TwinOptions o;
+    o.address = kHostAddress;
+    const orv::bench::TwinThread twin(o, orv::bench::one_byte_objects_image(kObjects, kPort));
+    if (!twin.ready()) {
+      std::fprintf(stderr, "the twin does not run the image\n");
+      return 1;
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+  }
   std::printf("\n");
   if (g_refresh_requests > 0) {
     const double r =

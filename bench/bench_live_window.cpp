@@ -10,7 +10,6 @@
 // configuration whose KNX document holds 1024 one-byte objects.
 #include <benchmark/benchmark.h>
 #include <modbus.h>
-#include <poll.h>
 #include <time.h>
 
 #include <QApplication>
@@ -33,7 +32,7 @@
 #include "gui/live_window.h"
 #include "gui/services.h"
 #include "gui/widgets/data_area_view.h"
-#include "twin_server.h"
+#include "twin_thread.h"
 
 namespace {
 
@@ -48,7 +47,6 @@ constexpr int kObjects = 1024;
 constexpr int kSeconds = 4;
 
 std::atomic<bool> g_stop{false};
-std::atomic<bool> g_ready{false};
 
 class SilentPrompter : public Prompter {
  public:
@@ -77,25 +75,6 @@ knx::ObjectRow object(int n) {
   o.timeout = "0";
   o.mnemonic = "Object " + std::to_string(n + 1);
   return o;
-}
-
-void twin_slave(std::vector<uint8_t> image) {
-  sim::TwinOptions o;
-  o.address = kHostAddress;
-  o.modbus_port = kPort;
-  sim::TwinServer server(o, [](const std::string&) {});
-  if (server.run_image(image)) {
-    g_stop = true;
-    return;
-  }
-  g_ready = true;
-  while (!g_stop) {
-    std::vector<pollfd> fds;
-    server.add_poll_fds(fds);
-    ::poll(fds.data(), fds.size(), 20);
-    server.handle(fds);
-    server.tick();
-  }
 }
 
 // Every register of the area gets a new value ten times a second (function code 16).
@@ -164,9 +143,14 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  std::thread twin(twin_slave, image->bytes);
-  for (int i = 0; i < 250 && !g_ready && !g_stop; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  sim::TwinOptions twin_options;
+  twin_options.address = kHostAddress;
+  twin_options.modbus_port = kPort;
+  const bench::TwinThread twin(twin_options, image->bytes, 20);
+  if (!twin.ready()) {
+    std::fprintf(stderr, "the twin does not run the image\n");
+    return 1;
+  }
   std::thread change(changer, kObjects / 2);
 
   TFLive window(ctx);
@@ -188,7 +172,6 @@ int main(int argc, char** argv) {
   window.disconnect_all();
   g_stop = true;
   change.join();
-  twin.join();
 
   const double ratio = cpu / wall;
   std::printf("window thread: %.3f s of CPU in %.3f s; %zu bytes lit at the end; %s\n", cpu, wall,

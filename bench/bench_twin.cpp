@@ -22,8 +22,7 @@
 
 #include "core/twin/twin_rules.h"
 #include "ratio_reporter.h"
-#include "support/twin_image.h"
-#include "twin_server.h"
+#include "twin_thread.h"
 
 namespace {
 
@@ -70,29 +69,6 @@ void bare_slave() {
   modbus_free(ctx);
 }
 
-std::vector<uint8_t> configuration_image(std::size_t objects) {
-  std::vector<orv::KnxObjectRecord> records;
-  for (std::size_t i = 0; i < objects; ++i) {
-    records.push_back(orv::test::twin_record(static_cast<uint16_t>(0x0800 + i),
-                                             static_cast<uint16_t>(i), 1, orv::kKnxFlagOnChange));
-  }
-  return orv::test::twin_image(records, kTwinPort);
-}
-
-void twin_slave() {
-  orv::sim::TwinOptions o;
-  o.address = 0x7F000001;
-  orv::sim::TwinServer server(o, [](const std::string&) {});
-  if (server.run_image(configuration_image(1024))) return;
-  while (!g_stop) {
-    std::vector<pollfd> fds;
-    server.add_poll_fds(fds);
-    ::poll(fds.data(), fds.size(), 50);
-    server.handle(fds);
-    server.tick();
-  }
-}
-
 modbus_t* connect(int port) {
   modbus_t* ctx = modbus_new_tcp(kHost, port);
   for (int i = 0; i < 100 && modbus_connect(ctx) != 0; ++i)
@@ -135,7 +111,7 @@ void BM_TwinAreaRead(benchmark::State& state) {
 BENCHMARK(BM_TwinAreaRead)->UseRealTime();
 
 void BM_ReadConfiguration1024(benchmark::State& state) {
-  const auto image = configuration_image(1024);
+  const auto image = orv::bench::one_byte_objects_image(1024, kTwinPort);
   for (auto _ : state) {
     auto c = orv::twin::read_configuration(image);
     benchmark::DoNotOptimize(c);
@@ -146,14 +122,23 @@ BENCHMARK(BM_ReadConfiguration1024)->UseRealTime();
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::thread bare(bare_slave);
-  std::thread twin(twin_slave);
-  benchmark::Initialize(&argc, argv);
   orv::bench::RealTimeRatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  g_stop = true;
-  bare.join();
-  twin.join();
+  {
+    std::thread bare(bare_slave);
+    orv::sim::TwinOptions o;
+    o.address = 0x7F000001;
+    const orv::bench::TwinThread twin(o, orv::bench::one_byte_objects_image(1024, kTwinPort));
+    if (twin.ready()) {
+      benchmark::Initialize(&argc, argv);
+      benchmark::RunSpecifiedBenchmarks(&reporter);
+    }
+    g_stop = true;
+    bare.join();
+    if (!twin.ready()) {
+      std::fprintf(stderr, "the twin does not run the image\n");
+      return 1;
+    }
+  }
   std::printf("\n");
   reporter.report_ratio("BM_TwinAreaRead/real_time", "BM_BareSlaveAreaRead/real_time", 1.3);
   reporter.report_ratio("BM_ReadConfiguration1024/real_time", "BM_TwinAreaRead/real_time", 0.05);

@@ -1,15 +1,11 @@
 // orvendal-cli texts: the text table as a language file.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <array>
-#include <cstdio>
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "cli/cli.h"
+#include "cli/image_commands_support.h"
 #include "core/text/text_table.h"
 
 namespace orv {
@@ -19,38 +15,6 @@ namespace fs = std::filesystem;
 
 const fs::path kProgramFolder = ORVENDAL_PROGRAM_DIR;
 
-struct CliRun {
-  int code;
-  std::string out;
-  std::string err;
-};
-
-// Runs orvendal-cli in this process; the program folder is the test program's, build/bin.
-CliRun run_cli(std::vector<std::string> args) {
-  args.insert(args.begin(), "orvendal-cli");
-  std::vector<char*> argv;
-  for (std::string& a : args)
-    argv.push_back(a.data());
-  std::ostringstream out;
-  std::ostringstream err;
-  const int code = cli::run(static_cast<int>(argv.size()), argv.data(), 4, out, err);
-  return {code, out.str(), err.str()};
-}
-
-// Runs a shell command line and returns its standard output and exit code.
-CliRun run_shell(const std::string& command) {
-  CliRun r{-1, "", ""};
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (!pipe) return r;
-  std::array<char, 4096> buf{};
-  size_t n;
-  while ((n = std::fread(buf.data(), 1, buf.size(), pipe)) > 0)
-    r.out.append(buf.data(), n);
-  const int status = ::pclose(pipe);
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
-}
-
 TextTable read_back(const std::string& file) {
   TextTable table;
   table.Read_Language_Bytes(file);
@@ -58,7 +22,7 @@ TextTable read_back(const std::string& file) {
 }
 
 TEST(TextsCommand, PrintsTheEnglishTableSoThatItReadsBack) {
-  const CliRun r = run_cli({"texts"});
+  const test::CommandRun r = test::cli({"texts"});
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(read_back(r.out).entries(), TextTable().entries());
@@ -67,13 +31,13 @@ TEST(TextsCommand, PrintsTheEnglishTableSoThatItReadsBack) {
 
 TEST(TextsCommand, GrepFindsTheExactEnglishText) {
   const std::string cli = (kProgramFolder / "orvendal-cli").string();
-  const CliRun r = run_shell("'" + cli + "' texts | grep '^STR123 '");
+  const test::ShellRun r = test::run_shell("'" + cli + "' texts | grep '^STR123 '");
   EXPECT_EQ(r.code, 0);
   EXPECT_EQ(r.out, "STR123 = Error KNX!! ID Device must be a valid KNX Address (Ex. 1.1.20)\n");
 }
 
 TEST(TextsCommand, ProtectsBlanksWithPilcrows) {
-  const std::string out = run_cli({"texts"}).out;
+  const std::string out = test::cli({"texts"}).out;
   EXPECT_NE(out.find("\nSTR9 = \xC2\xB6None Configuration Opened \xC2\xB6\n"), std::string::npos);
   EXPECT_NE(out.find("\nSTR44 = \xC2\xB6 / \xC2\xB6\n"), std::string::npos);
   EXPECT_NE(out.find("\nSTR35 = List of Avaliable Configurations\n"), std::string::npos);
@@ -84,7 +48,7 @@ class ShippedLanguageCli : public ::testing::TestWithParam<std::vector<std::stri
 TEST_P(ShippedLanguageCli, PrintsTheLoadedLanguageSoThatItReadsBack) {
   const std::vector<std::string>& args = GetParam();
   const std::string name = args.back().substr(args.back().find('=') + 1);
-  const CliRun r = run_cli(args);
+  const test::CommandRun r = test::cli(args);
   ASSERT_EQ(r.code, 0) << r.err;
   TextTable loaded;
   std::string current = name;
@@ -101,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(TextsCommand, EnglishWithoutAFileIsTheBuiltInTable) {
   if (fs::exists(kProgramFolder / "LANGUAGE" / "English.lng"))
     GTEST_SKIP() << "English.lng shipped";
-  const CliRun r = run_cli({"texts", "--language", "English"});
+  const test::CommandRun r = test::cli({"texts", "--language", "English"});
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(read_back(r.out).entries(), TextTable().entries());
 }
@@ -116,7 +80,7 @@ struct FailureCase {
 class TextsFailureTest : public ::testing::TestWithParam<FailureCase> {};
 
 TEST_P(TextsFailureTest, ReportsOnStandardErrorOnly) {
-  const CliRun r = run_cli(GetParam().args);
+  const test::CommandRun r = test::cli(GetParam().args);
   EXPECT_EQ(r.code, GetParam().code);
   EXPECT_EQ(r.out, "");
   EXPECT_NE(r.err.find(GetParam().in_err), std::string::npos) << r.err;
@@ -136,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(TextsCommand, HelpGoesToStandardOutput) {
-  const CliRun r = run_cli({"texts", "--help"});
+  const test::CommandRun r = test::cli({"texts", "--help"});
   EXPECT_EQ(r.code, 0);
   EXPECT_NE(r.out.find("--language NAME"), std::string::npos);
   EXPECT_EQ(r.err, "");
