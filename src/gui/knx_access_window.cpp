@@ -175,8 +175,7 @@ void TFKNXAccess::FormCreate() {
   connect(Btn_ImportEts, &QPushButton::clicked, this, &TFKNXAccess::Btn_ImportEtsClick);
   Btn_Live = new QPushButton(P_Button);
   Btn_Live->setObjectName(QStringLiteral("Btn_Live"));
-  // Squeezed like the import button: the window keeps the width it had before the button came.
-  Btn_Live->setSizePolicy(QSizePolicy::Ignored, Btn_Live->sizePolicy().verticalPolicy());
+  // Squeezed like the import button in a narrow window, whole where there is room.
   Btn_Live->setMinimumWidth(20);
   static_cast<QBoxLayout*>(P_Button->layout())->insertWidget(6, Btn_Live);
   connect(Btn_Live, &QPushButton::clicked, this, &TFKNXAccess::Btn_LiveClick);

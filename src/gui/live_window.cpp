@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QInputDialog>
@@ -16,6 +17,7 @@
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "core/knxnet/frames.h"
 #include "core/update/updater_params.h"
@@ -324,6 +326,11 @@ void TFLive::Set_Lang() {
   L_Port->setText(ctx_.text(1614));
   L_KNX_Server->setText(ctx_.text(1615));
   E_Port->setPlaceholderText(ctx_.text(1616));
+  // As wide as its hint in the window's language, and never narrower than a port number.
+  const QFontMetrics port_metrics = E_Port->fontMetrics();
+  E_Port->setMaximumWidth(std::max(port_metrics.horizontalAdvance(E_Port->placeholderText()),
+                                   port_metrics.horizontalAdvance(QStringLiteral("65535"))) +
+                          16);
   E_KNX_Server->setPlaceholderText(ctx_.text(1617));
   CB_Pause->setText(ctx_.text(1624));
   E_Filter->setPlaceholderText(ctx_.text(1692));
