@@ -77,7 +77,8 @@ scripts/check-package build-release/packages/orvendal_*_amd64.deb
 
 # Everything once more under the address and undefined-behaviour sanitizers with the standard
 # library's checks, the windows included, and every fuzz target once over its seed corpus
-# (scripts/fuzz SECONDS fuzzes for real, with clang).
+# (scripts/fuzz SECONDS fuzzes for real, with clang). Each GoogleTest program runs once there with
+# all its cases: a sanitized process costs a third of a second to start.
 step "Sanitizer build and every test"
 cmake --preset asan >/dev/null
 cmake --build --preset asan
